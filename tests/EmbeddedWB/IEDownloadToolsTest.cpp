@@ -106,7 +106,7 @@ TEST(DownloadTools, FormatSizeStepsFromBytesToMegabytes) {
 
 TEST(DownloadTools, IndexOfTextFindsTheFirstMatchWithoutCase) {
   const QStringList tags = {QStringLiteral("FRAMESET"), QStringLiteral("FRAME"), QStringLiteral("A"),
-                            QStringLiteral("!"), QStringLiteral("frame"), QStringLiteral("BR")};
+                            QStringLiteral("!"),        QStringLiteral("frame"), QStringLiteral("BR")};
   EXPECT_EQ(IndexOfText(QStringLiteral("frameset"), tags), 0);
   EXPECT_EQ(IndexOfText(QStringLiteral("Frame"), tags), 1);
   EXPECT_EQ(IndexOfText(QStringLiteral("!"), tags), 3);
@@ -155,7 +155,8 @@ TEST(UrlByHand, AFullAddressFallsIntoItsParts) {
   EXPECT_EQ(url.Bookmark, QStringLiteral("top"));
   EXPECT_EQ(url.ExtraInfo, QStringLiteral("page.html?q=1&r=a/b#top"));
   // A query keeps the address as it was.
-  EXPECT_EQ(url.Url, QStringLiteral("http://ann:secret@www.example.com:8080/dir/sub/page.html?q=1&r=a/b#top"));
+  EXPECT_EQ(url.Url,
+            QStringLiteral("http://ann:secret@www.example.com:8080/dir/sub/page.html?q=1&r=a/b#top"));
 }
 
 TEST(UrlByHand, UserInformation) {
@@ -376,8 +377,9 @@ TEST(UrlByApi, FailuresReachOnErrorAndTheDebuggerOutput) {
   EXPECT_EQ(url.CrackUrlByApi(QStringLiteral("www.example.com"), 0), String());
   EXPECT_EQ(error.code, Integer(ERROR_INTERNET_UNRECOGNIZED_SCHEME));
   // A host longer than its buffer of 256 characters.
-  EXPECT_EQ(url.CrackUrlByApi(QStringLiteral("http://") + String(300, QLatin1Char('h')) + QStringLiteral("/"), 0),
-            String());
+  EXPECT_EQ(
+      url.CrackUrlByApi(QStringLiteral("http://") + String(300, QLatin1Char('h')) + QStringLiteral("/"), 0),
+      String());
   EXPECT_EQ(error.code, Integer(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(error.count, 3);
 
