@@ -5,9 +5,11 @@
 #include "platform/wininet/HttpInfo.h"
 #include "platform/wininet/WinInet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
@@ -278,39 +280,12 @@ bool TCustomIEDownload::StartFile(const TInfoData& info, int mode) {
   ComPtr<TBSCB> worker = MakeCom<TBSCB>(this, std::move(workerInfo));
   worker->EndsItself = false;
   workers_.push_back(worker);
-  const std::u16string url = info.Url.toStdU16String();
-  HRESULT hr;
   String path;
-  if (mode == 1) {
+  if (mode == 1)
     path = info.DownloadFolder +
            (info.FileName.isEmpty() ? SafeFileName(GetFileNameFromUrl(info.Url)) : info.FileName);
-    hr = URLDownloadToFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()),
-                            reinterpret_cast<LPCWSTR>(path.utf16()), 0, worker.Get());
-    if (FAILED(hr))
-      Error(int(hr), String::fromLatin1(IEDownloadStrings::sErrUrlDownloadToFile) +
-                         IEDownloadStrings::StatusCodeText(int(hr)));
-    else
-      Connected(
-          worker.Get(), hr,
-          String::fromLatin1(IEDownloadStrings::sUrlDownloadToFile) + IEDownloadStrings::StatusCodeText(hr));
-  } else {
-    WCHAR buffer[2049] = {};
-    hr = URLDownloadToCacheFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()), buffer, 2049, 0,
-                                 worker.Get());
-    if (FAILED(hr))
-      Error(int(hr), IEDownloadStrings::StatusCodeText(int(hr)));
-    else
-      path = String::fromUtf16(buffer);
-  }
-  if (SUCCEEDED(hr)) {
-    const QFileInfo fi(path);
-    ResultFileNameAndPath = path;
-    ResultFileName = fi.fileName();
-    ResultFolderName = IncludeTrailingPathDelimiter(fi.absolutePath());
-    ResultExtension = fi.suffix().isEmpty() ? String() : QLatin1Char('.') + fi.suffix();
-  }
-  WorkerEnded(worker.Get(), hr);
-  return SUCCEEDED(hr);
+  worker->StartFile(mode, path);
+  return true;
 }
 
 void TCustomIEDownload::Cancel() {
@@ -382,6 +357,7 @@ TBSCB::~TBSCB() {
 }
 
 HRESULT TBSCB::QueryInterface(REFIID riid, void** ppv) {
+  if (OffMainThread() && thread_) return OnMainThread([&] { return QueryInterface(riid, ppv); });
   if (TCustomIEDownload* o = Owner(); o && o->OnQueryInterface && ppv) o->OnQueryInterface(riid, ppv);
   return ComObject::QueryInterface(riid, ppv);
 }
@@ -405,8 +381,7 @@ bool TBSCB::Start() {
     return false;
   if (!Step(CreateAsyncBindCtx(0, this, nullptr, &bindCtx_), sCreateAsyncBindCtx, sErrCreateAsyncBindCtx))
     return false;
-  ComPtr<IBindStatusCallback> previous;
-  if (!Step(RegisterBindStatusCallback(bindCtx_.Get(), this, &previous, 0), sRegisterBindStatusCallback,
+  if (!Step(RegisterBindStatusCallback(bindCtx_.Get(), this, &previous_, 0), sRegisterBindStatusCallback,
             sErrRegisterBindStatusCallback))
     return false;
   timer_.start();
@@ -424,6 +399,90 @@ void TBSCB::Abort() {
   if (binding_) binding_->Abort();
 }
 
+// The thread of one file or cache download. It keeps its worker until it is
+// freed on the main thread, so the worker's last reference never goes on
+// this thread.
+class TBSCB::FileThread : public TThread {
+ public:
+  FileThread(ComPtr<TBSCB> worker, int mode, String path)
+      : TThread(true), worker_(std::move(worker)), mode_(mode), path_(std::move(path)) {
+    FreeOnTerminate = true;
+    OnTerminate = [this](TObject*) {
+      --runningFileThreads;
+      worker_->thread_ = nullptr;
+      worker_->FileEnded(mode_, result_, path_);
+    };
+  }
+
+  // File and cache downloads still running (main thread).
+  static inline int runningFileThreads = 0;
+
+ protected:
+  void Execute() override {
+    const bool com = SUCCEEDED(OleInitialize(nullptr));
+    const std::u16string url = worker_->info_.Url.toStdU16String();
+    if (mode_ == 1) {
+      result_ = URLDownloadToFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()),
+                                   reinterpret_cast<LPCWSTR>(path_.utf16()), 0, worker_.Get());
+    } else {
+      WCHAR buffer[2049] = {};
+      result_ = URLDownloadToCacheFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()), buffer, 2049, 0,
+                                        worker_.Get());
+      if (SUCCEEDED(result_)) path_ = String::fromUtf16(buffer);
+    }
+    if (com) OleUninitialize();
+  }
+
+ private:
+  ComPtr<TBSCB> worker_;
+  const int mode_;
+  String path_;
+  HRESULT result_ = E_FAIL;
+};
+
+int TBSCB::FileThreadsRunning() { return FileThread::runningFileThreads; }
+
+void TBSCB::StartFile(int mode, const String& path) {
+  // The time-out counts from the start, as the moniker binding's does.
+  timer_.start();
+  thread_ = new FileThread(ComPtr<TBSCB>(this), mode, path);
+  ++FileThread::runningFileThreads;
+  thread_->Start();
+}
+
+void TBSCB::FileEnded(int mode, HRESULT hr, const String& path) {
+  timer_.stop();
+  TCustomIEDownload* o = Owner();
+  if (!o) return;
+  using namespace IEDownloadStrings;
+  if (mode == 1) {
+    if (FAILED(hr))
+      o->Error(int(hr), String::fromLatin1(sErrUrlDownloadToFile) + StatusCodeText(int(hr)));
+    else
+      o->Connected(this, hr, String::fromLatin1(sUrlDownloadToFile) + StatusCodeText(hr));
+  } else if (FAILED(hr)) {
+    o->Error(int(hr), StatusCodeText(int(hr)));
+  }
+  if (!Owner()) return;
+  if (SUCCEEDED(hr)) {
+    const QFileInfo fi(path);
+    o->ResultFileNameAndPath = path;
+    o->ResultFileName = fi.fileName();
+    o->ResultFolderName = IncludeTrailingPathDelimiter(fi.absolutePath());
+    o->ResultExtension = fi.suffix().isEmpty() ? String() : QLatin1Char('.') + fi.suffix();
+  }
+  o->WorkerEnded(this, hr);
+}
+
+bool TBSCB::OffMainThread() const { return !TThread::IsMainThread(); }
+
+template <class F>
+HRESULT TBSCB::OnMainThread(F call) {
+  HRESULT hr = E_UNEXPECTED;
+  if (thread_) thread_->Synchronize([&] { hr = call(); });
+  return hr;
+}
+
 void TBSCB::TimeOutPassed() {
   if (ended_ || timedOut_) return;
   timedOut_ = true;
@@ -432,7 +491,8 @@ void TBSCB::TimeOutPassed() {
   Abort();
 }
 
-HRESULT TBSCB::OnStartBinding(DWORD, IBinding* pib) {
+HRESULT TBSCB::OnStartBinding(DWORD dwReserved, IBinding* pib) {
+  if (OffMainThread()) return OnMainThread([&] { return OnStartBinding(dwReserved, pib); });
   if (Cancelled()) return E_FAIL;
   binding_ = pib;
   TCustomIEDownload* o = Owner();
@@ -451,6 +511,7 @@ HRESULT TBSCB::OnStartBinding(DWORD, IBinding* pib) {
 }
 
 HRESULT TBSCB::GetPriority(LONG* pnPriority) {
+  if (OffMainThread()) return OnMainThread([&] { return GetPriority(pnPriority); });
   if (pnPriority) *pnPriority = 0;
   if (Cancelled() && binding_) binding_->Abort();
   return S_OK;
@@ -473,11 +534,21 @@ String TBSCB::ProgressTexts(ULONG progress, ULONG max, String& elapsed, String& 
 }
 
 HRESULT TBSCB::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCWSTR szStatusText) {
+  if (OffMainThread())
+    return OnMainThread([&] { return OnProgress(ulProgress, ulProgressMax, ulStatusCode, szStatusText); });
   TCustomIEDownload* o = Owner();
   if (!o) return E_ABORT;
   if (Cancelled()) {
     if (binding_) binding_->Abort();
     return S_OK;
+  }
+  if (previous_) {
+    // The callback registered before this one hears of the progress too; an
+    // attachment notice ends here.
+    if (ulStatusCode == BINDSTATUS_CONTENTDISPOSITIONATTACH) return S_OK;
+    const ComPtr<IBindStatusCallback> previous = previous_;
+    previous->OnProgress(ulProgress, ulProgressMax, ulStatusCode, szStatusText);
+    if (!Owner()) return E_ABORT;
   }
   String status = IEDownloadStrings::StatusCodeText(int(ulStatusCode));
   // A body of unknown length (chunked or ended by the connection) reports no
@@ -528,6 +599,7 @@ HRESULT TBSCB::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusC
 }
 
 HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
+  if (OffMainThread()) return OnMainThread([&] { return OnStopBinding(hresult, szError); });
   if (ended_) return S_OK;
   ended_ = true;
   timer_.stop();
@@ -538,6 +610,7 @@ HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
   const auto releaseBinding = [this] {
     if (bindCtx_) RevokeBindStatusCallback(bindCtx_.Get(), this);
     binding_.Reset();
+    previous_.Reset();
   };
   auto releaseOnEarlyReturn = qScopeGuard(releaseBinding);
   if (file_) file_->close();
@@ -578,7 +651,9 @@ HRESULT TBSCB::GetBindInfo(DWORD* grfBINDF, BINDINFO* pbindinfo) {
   return GetBindInfoEx(grfBINDF, pbindinfo, &bindf2, nullptr);
 }
 
-HRESULT TBSCB::GetBindInfoEx(DWORD* grfBINDF, BINDINFO* pbindinfo, DWORD* grfBINDF2, DWORD*) {
+HRESULT TBSCB::GetBindInfoEx(DWORD* grfBINDF, BINDINFO* pbindinfo, DWORD* grfBINDF2, DWORD* pdwReserved) {
+  if (OffMainThread())
+    return OnMainThread([&] { return GetBindInfoEx(grfBINDF, pbindinfo, grfBINDF2, pdwReserved); });
   if (!grfBINDF || !pbindinfo) return E_INVALIDARG;
   *grfBINDF = info_.BindF;
   if (grfBINDF2) *grfBINDF2 = info_.BindF2;
@@ -644,7 +719,9 @@ bool TBSCB::OpenTarget(bool append) {
   return true;
 }
 
-HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC*, STGMEDIUM* pstgmed) {
+HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC* pformatetc, STGMEDIUM* pstgmed) {
+  if (OffMainThread())
+    return OnMainThread([&] { return OnDataAvailable(grfBSCF, dwSize, pformatetc, pstgmed); });
   TCustomIEDownload* o = Owner();
   if (!o || Cancelled()) {
     if (binding_) binding_->Abort();
@@ -695,13 +772,17 @@ HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC*, STGMEDIU
   return S_OK;
 }
 
-HRESULT TBSCB::OnObjectAvailable(REFIID, IUnknown*) {
+HRESULT TBSCB::OnObjectAvailable(REFIID riid, IUnknown* punk) {
+  if (OffMainThread()) return OnMainThread([&] { return OnObjectAvailable(riid, punk); });
   if (Cancelled() && binding_) binding_->Abort();
   return S_OK;
 }
 
 HRESULT TBSCB::BeginningTransaction(LPCWSTR szURL, LPCWSTR szHeaders, DWORD dwReserved,
                                     LPWSTR* pszAdditionalHeaders) {
+  if (OffMainThread())
+    return OnMainThread(
+        [&] { return BeginningTransaction(szURL, szHeaders, dwReserved, pszAdditionalHeaders); });
   if (pszAdditionalHeaders) *pszAdditionalHeaders = nullptr;
   TCustomIEDownload* o = Owner();
   if (!o || Cancelled()) {
@@ -755,15 +836,21 @@ HRESULT TBSCB::BeginningTransaction(LPCWSTR szURL, LPCWSTR szHeaders, DWORD dwRe
                (info_.RangeEnd != 0 ? QString::number(info_.RangeEnd) : String()) + QStringLiteral("\r\n");
   for (const String& line : info_.AdditionalHeader)
     if (!line.isEmpty()) headers += line + QStringLiteral("\r\n");
-  if (pszAdditionalHeaders) *pszAdditionalHeaders = IEDownloadTools::StrToCoTaskMem(headers);
+  // The handler decides the result only: the headers built here go out
+  // whatever it answers, followed by any lines it adds.
   HRESULT hr = S_OK;
   if (o->OnBeginningTransaction) {
-    if (pszAdditionalHeaders && *pszAdditionalHeaders) {
-      CoTaskMemFree(*pszAdditionalHeaders);
-      *pszAdditionalHeaders = nullptr;
+    LPWSTR added = nullptr;
+    hr = o->OnBeginningTransaction(this, szURL, szHeaders, dwReserved, &added);
+    if (added) {
+      for (const String& line :
+           String::fromUtf16(added).split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!line.trimmed().isEmpty()) headers += line + QStringLiteral("\r\n");
+      CoTaskMemFree(added);
     }
-    hr = o->OnBeginningTransaction(this, szURL, szHeaders, dwReserved, pszAdditionalHeaders);
+    if (!Owner()) return E_ABORT;
   }
+  if (pszAdditionalHeaders) *pszAdditionalHeaders = IEDownloadTools::StrToCoTaskMem(headers);
   timedOut_ = false;
   timer_.start();
   return hr;
@@ -771,6 +858,10 @@ HRESULT TBSCB::BeginningTransaction(LPCWSTR szURL, LPCWSTR szHeaders, DWORD dwRe
 
 HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWSTR szRequestHeaders,
                           LPWSTR* pszAdditionalRequestHeaders) {
+  if (OffMainThread())
+    return OnMainThread([&] {
+      return OnResponse(dwResponseCode, szResponseHeaders, szRequestHeaders, pszAdditionalRequestHeaders);
+    });
   if (pszAdditionalRequestHeaders) *pszAdditionalRequestHeaders = nullptr;
   TCustomIEDownload* o = Owner();
   if (!o || Cancelled()) {
@@ -792,7 +883,10 @@ HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWS
     // A length the server did not give (chunked or close-delimited) is no
     // reason to stop; a length of 0 is.
     const String length = queryText(HTTP_QUERY_CONTENT_LENGTH);
-    if (!length.isEmpty() && length == QLatin1String("0")) hr = E_ABORT;
+    if (!length.isEmpty() && length == QLatin1String("0")) {
+      o->Error(int(dwResponseCode), IEDownloadStrings::StatusCodeText(int(dwResponseCode)));
+      hr = E_ABORT;
+    }
   }
   if (!Owner()) return E_ABORT;
   if (o->OnResponse) {
@@ -821,13 +915,16 @@ HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWS
   return hr;
 }
 
-HRESULT TBSCB::GetRootSecurityId(BYTE* pbSecurityId, DWORD* pcbSecurityId, DWORD_PTR) {
+HRESULT TBSCB::GetRootSecurityId(BYTE* pbSecurityId, DWORD* pcbSecurityId, DWORD_PTR dwReserved) {
+  if (OffMainThread())
+    return OnMainThread([&] { return GetRootSecurityId(pbSecurityId, pcbSecurityId, dwReserved); });
   TCustomIEDownload* o = Owner();
   if (!o || !o->OnGetRootSecurityId || !pcbSecurityId) return E_NOTIMPL;
   return o->OnGetRootSecurityId(pbSecurityId, *pcbSecurityId);
 }
 
 HRESULT TBSCB::GetSerializedClientCertContext(BYTE** ppbCert, DWORD* pcbCert) {
+  if (OffMainThread()) return OnMainThread([&] { return GetSerializedClientCertContext(ppbCert, pcbCert); });
   TCustomIEDownload* o = Owner();
   if (!o || !o->OnGetSerializedClientCertContext || !pcbCert) return S_FALSE;
   return o->OnGetSerializedClientCertContext(this, ppbCert, *pcbCert);
@@ -839,6 +936,8 @@ HRESULT TBSCB::Authenticate(HWND* phwnd, LPWSTR* pszUsername, LPWSTR* pszPasswor
 
 HRESULT TBSCB::AuthenticateEx(HWND* phwnd, LPWSTR* pszUsername, LPWSTR* pszPassword,
                               AUTHENTICATEINFO* pauthinfo) {
+  if (OffMainThread())
+    return OnMainThread([&] { return AuthenticateEx(phwnd, pszUsername, pszPassword, pauthinfo); });
   if (pszUsername) *pszUsername = nullptr;
   if (pszPassword) *pszPassword = nullptr;
   TCustomIEDownload* o = Owner();
@@ -857,6 +956,7 @@ HRESULT TBSCB::AuthenticateEx(HWND* phwnd, LPWSTR* pszUsername, LPWSTR* pszPassw
 }
 
 HRESULT TBSCB::GetWindow(REFGUID rguidReason, HWND* phwnd) {
+  if (OffMainThread()) return OnMainThread([&] { return GetWindow(rguidReason, phwnd); });
   if (!phwnd) return E_INVALIDARG;
   *phwnd = nullptr;
   TCustomIEDownload* o = Owner();
@@ -865,6 +965,7 @@ HRESULT TBSCB::GetWindow(REFGUID rguidReason, HWND* phwnd) {
 }
 
 HRESULT TBSCB::OnSecurityProblem(DWORD dwProblem) {
+  if (OffMainThread()) return OnMainThread([&] { return OnSecurityProblem(dwProblem); });
   TCustomIEDownload* o = Owner();
   if (o && o->OnSecurityProblem)
     return o->OnSecurityProblem(this, dwProblem, IEDownloadStrings::StatusCodeText(int(dwProblem)));
@@ -873,6 +974,9 @@ HRESULT TBSCB::OnSecurityProblem(DWORD dwProblem) {
 
 HRESULT TBSCB::OnCodeInstallProblem(ULONG ulStatusCode, LPCWSTR szDestination, LPCWSTR szSource,
                                     DWORD dwReserved) {
+  if (OffMainThread())
+    return OnMainThread(
+        [&] { return OnCodeInstallProblem(ulStatusCode, szDestination, szSource, dwReserved); });
   TCustomIEDownload* o = Owner();
   if (o && o->OnCodeInstallProblem)
     return o->OnCodeInstallProblem(this, ulStatusCode, szDestination, szSource, dwReserved,
@@ -881,6 +985,7 @@ HRESULT TBSCB::OnCodeInstallProblem(ULONG ulStatusCode, LPCWSTR szDestination, L
 }
 
 HRESULT TBSCB::QueryService(REFGUID guidService, REFIID riid, void** ppvObject) {
+  if (OffMainThread()) return OnMainThread([&] { return QueryService(guidService, riid, ppvObject); });
   if (!ppvObject) return E_POINTER;
   *ppvObject = nullptr;
   TCustomIEDownload* o = Owner();
@@ -892,6 +997,7 @@ HRESULT TBSCB::QueryService(REFGUID guidService, REFIID riid, void** ppvObject) 
 }
 
 HRESULT TBSCB::PutProperty(MONIKERPROPERTY mkp, LPCWSTR val) {
+  if (OffMainThread()) return OnMainThread([&] { return PutProperty(mkp, val); });
   TCustomIEDownload* o = Owner();
   return o && o->OnPutProperty ? o->OnPutProperty(this, mkp, val) : E_NOTIMPL;
 }
@@ -959,6 +1065,13 @@ void initialize() {
 
 void finalize() {
   if (unitStarts == 0 || --unitStarts > 0) return;
+  // File and cache downloads of components already gone were aborted with
+  // them; their threads end within a moment, serving the main thread's calls
+  // meanwhile.
+  QElapsedTimer waited;
+  waited.start();
+  while (TBSCB::FileThreadsRunning() > 0 && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (comInitialized) CoUninitialize();
   comInitialized = false;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/wininet/WinInet.h"
+#include "tests/platform/urlmon/BindRecorder.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <climits>
 
@@ -224,12 +226,18 @@ TEST_F(IEDownloadTest, StreamsChunkedBodiesAndEmptyAnswers) {
     EXPECT_TRUE(share.endsWith("||")) << share.toStdString();
   }
   dl->OnProgress = nullptr;
-  // "Content-Length: 0" ends the binding: no completion.
-  completed.clear();
-  ASSERT_TRUE(dl->Go(server.url("/empty.txt")));
-  ASSERT_TRUE(finished());
-  EXPECT_TRUE(completed.empty());
-  EXPECT_FALSE(QFile::exists(folder + "/empty.txt"));
+  // "Content-Length: 0" ends the binding with an error, in every mode: no
+  // completion, no file.
+  for (int mode : {0, 1, 2}) {
+    completed.clear();
+    errors.clear();
+    ASSERT_TRUE(dl->Go(server.url("/empty.txt"), mode));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(completed.empty()) << mode;
+    ASSERT_FALSE(errors.empty()) << mode;
+    EXPECT_EQ(errors[0], (std::pair<int, QString>{200, "OK"})) << mode;
+    EXPECT_FALSE(QFile::exists(folder + "/empty.txt")) << mode;
+  }
 }
 
 TEST_F(IEDownloadTest, CloseDelimitedAndLargeBodiesReachTheFileWhole) {
@@ -374,8 +382,8 @@ TEST_F(IEDownloadTest, ErrorPagesNeverBecomeTheDownloadInAnyMode) {
   // The platform's file and cache downloads keep the target as well.
   for (int mode : {1, 2}) {
     for (const char* name : {"gone.txt", "fails.txt"}) {
-      EXPECT_FALSE(dl->Go(server.url(QString("/") + name), mode)) << mode << name;
-      EXPECT_FALSE(dl->Busy());
+      ASSERT_TRUE(dl->Go(server.url(QString("/") + name), mode)) << mode << name;
+      ASSERT_TRUE(finished()) << mode << name;
     }
   }
   EXPECT_EQ(file("gone.txt"), "kept");
@@ -556,16 +564,134 @@ TEST_F(IEDownloadTest, TheWorkersAnswersToTheBinding) {
 TEST_F(IEDownloadTest, FileAndCacheModes) {
   server.page("/mode/one.html", "<p>one</p>");
   ASSERT_TRUE(dl->Go(server.url("/mode/one.html"), 1));
-  EXPECT_FALSE(dl->Busy());
+  ASSERT_TRUE(finished());
   EXPECT_EQ(file("one.html"), "<p>one</p>");
   ASSERT_EQ(completed.size(), 1u);
   EXPECT_EQ(completed[0][1], "one.html");
+  EXPECT_TRUE(steps.contains("UrlDownloadToFileThe operation was successful"));
   ASSERT_TRUE(dl->Go(server.url("/mode/one.html"), 2));
+  ASSERT_TRUE(finished());
   ASSERT_EQ(completed.size(), 2u);
   EXPECT_EQ(testsupport::readFile(completed[1][0]), "<p>one</p>");
-  EXPECT_FALSE(dl->Go(server.url("/mode/none.html"), 1));
+  ASSERT_TRUE(dl->Go(server.url("/mode/none.html"), 1));
+  ASSERT_TRUE(finished());
   EXPECT_EQ(completed.size(), 2u);
   EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(states, (std::vector<TState>{sBusy, sReady, sBusy, sReady, sBusy, sReady}));
+}
+
+// The platform's file and cache downloads block while they run: the
+// component runs them on a thread of its own, so Go returns at once, the
+// main thread goes on, and the time-out and Cancel stop them.
+TEST_F(IEDownloadTest, FileAndCacheModesLeaveTheCallerFreeAndStopOnTimeOutOrCancel) {
+  server.get("/held.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.stream = [&](const std::function<bool(const std::string&)>& write) {
+      if (!write(std::string(3000, 'h'))) return false;
+      server.hold(20000);
+      return write("rest");
+    };
+  });
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    errors.clear();
+    states.clear();
+    dl->SetTimeOut(400);
+    const int before = server.requestCount("/held.bin");
+    ASSERT_TRUE(dl->Go(server.url("/held.bin"), mode));
+    EXPECT_TRUE(dl->Busy());
+    EXPECT_EQ(dl->Pending(), 1);
+    // The caller's loop runs while the server holds the body.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return ticked; }));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(server.requestCount("/held.bin"), before + 1);
+    int timeOuts = 0;
+    for (const auto& [code, text] : errors)
+      if (text == "Error: Time Out.") ++timeOuts;
+    EXPECT_EQ(timeOuts, 1);
+    EXPECT_TRUE(completed.empty());
+    EXPECT_FALSE(QFile::exists(folder + "/held.bin"));  // only a whole body replaces the target
+
+    dl->SetTimeOut(INT_MAX);
+    errors.clear();
+    ASSERT_TRUE(dl->Go(server.url("/held.bin"), mode));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requestCount("/held.bin") == before + 2; }));
+    dl->Cancel();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(states.back(), sStopped);
+    EXPECT_TRUE(completed.empty());
+    EXPECT_FALSE(QFile::exists(folder + "/held.bin"));
+  }
+  // A component that goes while its file download runs hears nothing more.
+  ASSERT_TRUE(dl->Go(server.url("/held.bin"), 1));
+  ASSERT_TRUE(testsupport::waitFor([&] { return server.requestCount("/held.bin") == 5; }));
+  delete dl;
+  dl = nullptr;
+  server.release();
+  EXPECT_TRUE(testsupport::waitFor([] { return TBSCB::FileThreadsRunning() == 0; }));
+  EXPECT_TRUE(completed.empty());
+}
+
+// OnBeginningTransaction answers for the request; the headers the worker
+// builds (agent, range, additional lines) go out whatever it answers.
+TEST_F(IEDownloadTest, BeginningTransactionDecidesTheResultNotTheHeaders) {
+  const QByteArray body = sample(5000);
+  serveRanges(server, "/resume.bin", body);
+  dl->OnResume = [](TBSCB*, const String&, DWORD& action) { action = 1; };
+  HRESULT answer = S_OK;
+  QString seenUrl;
+  dl->OnBeginningTransaction = [&](TBSCB*, LPCWSTR url, LPCWSTR, DWORD, LPWSTR* added) {
+    seenUrl = QString::fromUtf16(url);
+    *added = IEDownloadTools::StrToCoTaskMem("X-Asked-By: test");
+    return answer;
+  };
+  const long blocks = CoTaskMemLiveBlocks();
+  ASSERT_TRUE(testsupport::writeFile(folder + "/resume.bin", body.left(1200)));
+  ASSERT_TRUE(dl->Go(server.url("/resume.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(seenUrl, server.url("/resume.bin"));
+  const HttpRequest request = server.lastRequest("/resume.bin");
+  EXPECT_EQ(request.header("Range"), "bytes=1200-");
+  EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-BindInfoFd");
+  EXPECT_EQ(request.header("X-Asked-By"), "test");
+  EXPECT_NE(request.header("User-Agent").find("SV1)()"), std::string::npos) << request.header("User-Agent");
+  EXPECT_EQ(file("resume.bin"), body);  // resumed, not restarted
+  EXPECT_EQ(CoTaskMemLiveBlocks(), blocks);
+
+  // A failure refuses the request.
+  answer = E_ABORT;
+  completed.clear();
+  ASSERT_TRUE(dl->Go(server.url("/other.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(completed.empty());
+  EXPECT_EQ(server.requestCount("/other.bin"), 0);
+  EXPECT_FALSE(QFile::exists(folder + "/other.bin"));
+}
+
+// A host may register a callback of its own in the worker's bind context
+// before the worker does; it hears the binding's progress as well.
+TEST_F(IEDownloadTest, ACallbackRegisteredBeforeHearsTheProgress) {
+  server.page("/watched.html", std::string(20000, 'w'));
+  ComPtr<BindRecorder> earlier = MakeCom<BindRecorder>();
+  bool registered = false;
+  dl->OnConnect = [&](TBSCB* worker, HRESULT, const String& step) {
+    if (!step.startsWith("CreateAsyncBindCtx: ")) return;
+    ComPtr<IBindStatusCallback> before;
+    registered = SUCCEEDED(RegisterBindStatusCallback(worker->BindContext(), earlier.Get(), &before, 0));
+  };
+  std::vector<ULONG> own;
+  dl->OnProgress = [&](TBSCB*, ULONG, ULONG, ULONG code, ULONG, LPCWSTR, const String&, const String&,
+                       const String&, const String&, const String&, const String&) { own.push_back(code); };
+  ASSERT_TRUE(dl->Go(server.url("/watched.html")));
+  ASSERT_TRUE(finished());
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(file("watched.html"), QByteArray(20000, 'w'));
+  EXPECT_EQ(earlier->Statuses(), own);
+  EXPECT_NE(std::find(own.begin(), own.end(), ULONG(BINDSTATUS_ENDDOWNLOADDATA)), own.end());
+  // Only progress is passed on.
+  EXPECT_FALSE(earlier->stopped);
+  EXPECT_TRUE(earlier->body.isEmpty());
 }
 
 TEST_F(IEDownloadTest, ProxySettingsCarryTheDownloadUntilTheComponentGoes) {
