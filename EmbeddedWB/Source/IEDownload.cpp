@@ -1,8 +1,10 @@
 #include "EmbeddedWB/Source/IEDownload.h"
 
 #include "platform/classlib/Streaming.h"
+#include "platform/rtl/Logging.h"
 #include "platform/shell/ShlObj.h"
 #include "platform/wininet/HttpInfo.h"
+#include "platform/wininet/UrlCache.h"
 #include "platform/wininet/WinInet.h"
 
 #include <QCoreApplication>
@@ -16,11 +18,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace IEDownload {
 
 namespace {
+
+NOCTIVANE_LAYER_LOG(lcDownload, "noctivane.embeddedwb")
 
 int unitStarts = 0;
 bool comInitialized = false;
@@ -617,6 +624,9 @@ HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
   TCustomIEDownload* o = Owner();
   if (!o) return S_OK;
   HRESULT result = skipped_ ? E_ABORT : hresult;
+  if (SUCCEEDED(result) && cacheTarget_ && file_ && !target_.isEmpty() &&
+      !CacheCommitFile(info_.Url, target_, responseHead_, String()))
+    qCDebug(lcDownload) << "the download of" << info_.Url << "was not cached";
   if (binding_) {
     CLSID protocol{};
     DWORD code = 0;
@@ -694,21 +704,49 @@ HRESULT TBSCB::GetBindInfoEx(DWORD* grfBINDF, BINDINFO* pbindinfo, DWORD* grfBIN
     pbindinfo->cbstgmedData = DWORD(body.size());
   }
   TCustomIEDownload* o = Owner();
-  if (o && o->OnGetBindInfo) return o->OnGetBindInfo(this, *grfBINDF, *pbindinfo);
-  if (o && o->OnGetBindInfoEx) {
+  HRESULT hr = S_OK;
+  if (o && o->OnGetBindInfo) {
+    hr = o->OnGetBindInfo(this, *grfBINDF, *pbindinfo);
+  } else if (o && o->OnGetBindInfoEx) {
     DWORD f2 = grfBINDF2 ? *grfBINDF2 : 0;
-    const HRESULT hr = o->OnGetBindInfoEx(this, *grfBINDF, pbindinfo, f2);
+    hr = o->OnGetBindInfoEx(this, *grfBINDF, pbindinfo, f2);
     if (grfBINDF2) *grfBINDF2 = f2;
-    return hr;
   }
-  return S_OK;
+  // A file download that is to be cached writes its body once: the binding
+  // keeps no cache file of its own, and the finished file becomes the cache
+  // entry's data (see OnStopBinding).
+  if (info_.DownloadMethod == dmFile &&
+      ((*grfBINDF & BINDF_NOWRITECACHE) == 0 || (*grfBINDF & BINDF_NEEDFILE) != 0)) {
+    cacheTarget_ = true;
+    *grfBINDF = (*grfBINDF | BINDF_NOWRITECACHE) & ~DWORD(BINDF_NEEDFILE);
+  }
+  return hr;
 }
+
+namespace {
+
+// A file that has other names (the cache's entry of an earlier download)
+// gets one of its own before it is written: its bytes are copied when they
+// are kept (`keep`), else the name is simply freed.
+bool detachFromOtherNames(const String& path, bool keep) {
+  struct stat st {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::stat(name.constData(), &st) != 0 || st.st_nlink <= 1) return true;
+  if (!keep) return QFile::remove(path);
+  const String copy = path + QStringLiteral(".part");
+  QFile::remove(copy);
+  if (!QFile::copy(path, copy)) return false;
+  return std::rename(QFile::encodeName(copy).constData(), name.constData()) == 0;
+}
+
+}  // namespace
 
 bool TBSCB::OpenTarget(bool append) {
   if (info_.DownloadMethod != dmFile) return true;
   TCustomIEDownload* o = Owner();
   if (info_.FileName.isEmpty()) info_.FileName = o->SafeFileName(o->GetFileNameFromUrl(info_.Url));
   target_ = info_.DownloadFolder + info_.FileName;
+  detachFromOtherNames(target_, append);
   file_ = std::make_unique<QFile>(target_);
   if (!file_->open(append ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate)) {
     o->Error(int(E_ACCESSDENIED), file_->errorString());
@@ -875,6 +913,7 @@ HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWS
     if (!http || FAILED(http->QueryInfo(option, buffer, &size, nullptr, nullptr))) return String();
     return String::fromLatin1(buffer, int(size)).trimmed();
   };
+  responseHead_ = textOf(szResponseHeaders);
   HRESULT hr = S_OK;
   if (dwResponseCode >= 400) {
     o->Error(int(dwResponseCode), IEDownloadStrings::StatusCodeText(int(dwResponseCode)));

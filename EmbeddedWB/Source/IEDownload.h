@@ -556,6 +556,8 @@ class TBSCB : public ComObject<IBindStatusCallbackEx, IHttpNegotiate3, IAuthenti
   QTimer timer_;
   HGLOBAL postBlock_ = nullptr;
   String target_;
+  String responseHead_;
+  bool cacheTarget_ = false;  // the finished file becomes the cache entry
   qint64 read_ = 0;
   qint64 startTick_ = 0;
   bool redirected_ = false;

@@ -5,6 +5,7 @@
 #include "EmbeddedWB/Source/IEDownload.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/wininet/UrlCache.h"
 #include "platform/wininet/WinInet.h"
 #include "tests/platform/urlmon/BindRecorder.h"
 #include "tests/support/LoopbackServer.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <climits>
+
+#include <sys/stat.h>
 
 using namespace IEDownload;
 using testsupport::HttpRequest;
@@ -692,6 +695,66 @@ TEST_F(IEDownloadTest, ACallbackRegisteredBeforeHearsTheProgress) {
   // Only progress is passed on.
   EXPECT_FALSE(earlier->stopped);
   EXPECT_TRUE(earlier->body.isEmpty());
+}
+
+// The cache entry's file of a file download, or "" when there is none.
+QString cacheFileOf(const QString& url) {
+  const std::u16string address = url.toStdU16String();
+  DWORD size = 0;
+  GetUrlCacheEntryInfoW(address.c_str(), nullptr, &size);
+  if (size == 0) return QString();
+  std::vector<char> buffer(size);
+  auto* info = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+  if (!GetUrlCacheEntryInfoW(address.c_str(), info, &size)) return QString();
+  return QString::fromUtf16(info->lpszLocalFileName);
+}
+
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A download the component caches writes its body once: the file and the
+// cache entry are two names of the same data, and neither a later download
+// to the same name nor deleting the file touches the entry.
+TEST_F(IEDownloadTest, ACachedFileDownloadIsWrittenOnceAndItsEntryOutlivesTheFile) {
+  const QByteArray body = sample(300000);
+  bool drop = false;
+  server.get("/cached.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.contentType = "application/octet-stream";
+    r.body = (drop ? body.left(1000) : body).toStdString();
+    if (drop) r.announcedLength = size_t(body.size());
+  });
+  dl->SetBindF({Asynchronous, AsyncStorage, GetNewestVersion, PullData});
+  const QString url = server.url("/cached.bin");
+  ASSERT_TRUE(dl->Go(url));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(file("cached.bin"), body);
+  const QString cached = cacheFileOf(url);
+  ASSERT_FALSE(cached.isEmpty());
+  EXPECT_EQ(testsupport::readFile(cached), body);
+  EXPECT_EQ(inodeOf(cached), inodeOf(folder + "/cached.bin"));
+  EXPECT_EQ(QDir(UrlCacheFolder()).entryList({"cached*"}, QDir::Files).size(), 1);
+
+  // A failed download to the same name leaves the entry's data whole.
+  drop = true;
+  ASSERT_TRUE(dl->Go(url));
+  ASSERT_TRUE(finished());
+  EXPECT_FALSE(errors.empty());
+  EXPECT_NE(file("cached.bin"), body);
+  EXPECT_EQ(cacheFileOf(url), cached);
+  EXPECT_EQ(testsupport::readFile(cached), body);
+  ASSERT_TRUE(QFile::remove(folder + "/cached.bin"));
+  EXPECT_EQ(testsupport::readFile(cacheFileOf(url)), body);
+
+  // Without caching no entry is made.
+  dl->SetBindF({Asynchronous, AsyncStorage, GetNewestVersion, NoWriteCache, PullData});
+  drop = false;
+  server.page("/uncached.bin", "plain");
+  ASSERT_TRUE(dl->Go(server.url("/uncached.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(file("uncached.bin"), "plain");
+  EXPECT_TRUE(cacheFileOf(server.url("/uncached.bin")).isEmpty());
 }
 
 TEST_F(IEDownloadTest, ProxySettingsCarryTheDownloadUntilTheComponentGoes) {
