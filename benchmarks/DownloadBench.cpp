@@ -134,41 +134,51 @@ int main(int argc, char** argv) {
   QString lastCurl, lastComponent;
   for (int run = 0; run < runs; ++run) {
     lastCurl = work.filePath(QStringLiteral("curl-%1.bin").arg(run));
-    // Each fetch starts with no dirty pages of the one before: the write-back
-    // of one fetch's file would otherwise slow down the next. The two take
-    // turns at going first.
+    lastComponent = work.filePath(QStringLiteral("component-%1.bin").arg(run));
+    // Each fetch starts from the same state: no dirty pages of the one before
+    // (their write-back would slow it down) and no file of the other in the
+    // page cache, which is checked and removed at once. The two take turns
+    // at going first.
+    QByteArray curlHash, componentHash;
     const auto fetchCurl = [&] {
+      if (componentOnly) return 0.0;
       ::sync();
-      return componentOnly ? 0.0 : runCurl(url, lastCurl);
+      const double t = runCurl(url, lastCurl);
+      curlHash = fileHash(lastCurl);
+      if (!external) QFile::remove(lastCurl);
+      return t;
+    };
+    qint64 notifications = 0;
+    const auto fetchComponent = [&] {
+      ::sync();
+      const qint64 before = statusKb("VmRSS:");
+      // The peak is measured against the resident size before the run.
+      QFile clear("/proc/self/clear_refs");
+      if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+      clear.close();
+      const double t = runComponent(url, work.path(), QFileInfo(lastComponent).fileName(), notifications);
+      peakGrowthKb = std::max(peakGrowthKb, statusKb("VmHWM:") - before);
+      if (!componentOnly) componentHash = fileHash(lastComponent);
+      if (!external) QFile::remove(lastComponent);
+      return t;
     };
     double ta = 0, tb = 0;
-    if (run % 2 == 0) ta = fetchCurl();
-    ::sync();
-    const qint64 before = statusKb("VmRSS:");
-    // The peak is measured against the resident size before the run.
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-    clear.close();
-    lastComponent = work.filePath(QStringLiteral("component-%1.bin").arg(run));
-    qint64 notifications = 0;
-    tb = runComponent(url, work.path(), QFileInfo(lastComponent).fileName(), notifications);
-    peakGrowthKb = std::max(peakGrowthKb, statusKb("VmHWM:") - before);
-    if (run % 2 == 1) ta = fetchCurl();
+    if (run % 2 == 0) {
+      ta = fetchCurl();
+      tb = fetchComponent();
+    } else {
+      tb = fetchComponent();
+      ta = fetchCurl();
+    }
     const bool good = componentOnly ? tb > 0
-                                    : ta > 0 && tb > 0 &&
-                                          (external ? fileHash(lastCurl) == fileHash(lastComponent)
-                                                    : fileHash(lastCurl) == sourceHash &&
-                                                          fileHash(lastComponent) == sourceHash);
+                                    : ta > 0 && tb > 0 && !curlHash.isEmpty() && curlHash == componentHash &&
+                                          (external || curlHash == sourceHash);
     allGood = allGood && good;
     std::printf("run %d: curl %.2f s, component %.2f s (%lld progress reports)%s\n", run + 1, ta, tb,
                 static_cast<long long>(notifications), good ? "" : "  (files differ!)");
     std::fflush(stdout);
     a.push_back(ta);
     b.push_back(tb);
-    if (!external) {
-      QFile::remove(lastCurl);
-      QFile::remove(lastComponent);
-    }
   }
   const double size = external ? double(QFileInfo(lastCurl).size()) : double(kSize);
   const double ma = median(a), mb = median(b);

@@ -18,8 +18,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -357,8 +361,78 @@ TBSCB::TBSCB(TCustomIEDownload* owner, TInfoData info) : owner_(owner), info_(st
     data_ = std::make_unique<TMemoryStream>();
 }
 
+// Writes a download's file on a thread of its own, so that the main thread
+// only hands over the pieces it read and the transfer, the main thread and
+// the disk work side by side. At most kWindow bytes wait to be written; a
+// piece beyond that waits for room. A failed write ends the writing; the
+// pieces still waiting are dropped.
+class TBSCB::Writer {
+ public:
+  static constexpr qsizetype kWindow = 8 * 1024 * 1024;
+
+  explicit Writer(QFile* file) : file_(file), thread_([this] { run(); }) {}
+  ~Writer() { Finish(); }
+
+  // False once a write failed.
+  bool Put(QByteArray piece) {
+    std::unique_lock<std::mutex> lock(lock_);
+    room_.wait(lock, [&] { return failed_ || waiting_ < kWindow; });
+    if (failed_) return false;
+    waiting_ += piece.size();
+    queue_.push_back(std::move(piece));
+    work_.notify_one();
+    return true;
+  }
+  // Waits until every piece handed over is written; false when a write failed.
+  bool Finish() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+    }
+    work_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return !failed_;
+  }
+  String ErrorText() const { return error_; }
+
+ private:
+  void run() {
+    for (;;) {
+      QByteArray piece;
+      {
+        std::unique_lock<std::mutex> lock(lock_);
+        work_.wait(lock, [&] { return !queue_.empty() || done_; });
+        if (queue_.empty()) return;
+        piece = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      const bool written = file_->write(piece) == piece.size();
+      std::lock_guard<std::mutex> guard(lock_);
+      waiting_ -= piece.size();
+      if (!written && !failed_) {
+        failed_ = true;
+        error_ = file_->errorString();
+        queue_.clear();
+        waiting_ = 0;
+      }
+      room_.notify_all();
+    }
+  }
+
+  QFile* const file_;
+  std::mutex lock_;
+  std::condition_variable work_, room_;
+  std::deque<QByteArray> queue_;
+  qsizetype waiting_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+  String error_;
+  std::thread thread_;
+};
+
 TBSCB::~TBSCB() {
   timer_.stop();
+  writer_.reset();
   if (file_) file_->close();
   delete[] static_cast<char*>(postBlock_);
 }
@@ -620,10 +694,19 @@ HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
     previous_.Reset();
   };
   auto releaseOnEarlyReturn = qScopeGuard(releaseBinding);
+  String writeError;
+  if (writer_ && !writer_->Finish() && !writeFailed_) {
+    writeFailed_ = true;
+    writeError = writer_->ErrorText();
+  }
+  writer_.reset();
   if (file_) file_->close();
   TCustomIEDownload* o = Owner();
   if (!o) return S_OK;
-  HRESULT result = skipped_ ? E_ABORT : hresult;
+  // A file that could not be written whole is no download.
+  if (!writeError.isEmpty()) o->Error(int(E_ACCESSDENIED), writeError);
+  if (!Owner()) return S_OK;
+  HRESULT result = writeFailed_ ? E_ACCESSDENIED : skipped_ ? E_ABORT : hresult;
   if (SUCCEEDED(result) && cacheTarget_ && file_ && !target_.isEmpty() &&
       !CacheCommitFile(info_.Url, target_, responseHead_, String()))
     qCDebug(lcDownload) << "the download of" << info_.Url << "was not cached";
@@ -638,7 +721,7 @@ HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
   if (!Owner()) return S_OK;
   // A failed binding is an error, whatever the step that failed; a partial
   // file stays as it is.
-  if (FAILED(result) && !timedOut_ && result != E_ABORT)
+  if (FAILED(result) && !timedOut_ && result != E_ABORT && !writeFailed_)
     o->Error(int(result), IEDownloadStrings::StatusCodeText(int(result)));
   else if (result == E_ABORT && aborted_ && !timedOut_)
     o->Error(int(result), IEDownloadStrings::StatusCodeText(int(result)));
@@ -748,12 +831,16 @@ bool TBSCB::OpenTarget(bool append) {
   target_ = info_.DownloadFolder + info_.FileName;
   detachFromOtherNames(target_, append);
   file_ = std::make_unique<QFile>(target_);
-  if (!file_->open(append ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Unbuffered: each piece goes to the system as it is, and a failed write
+  // says so at once.
+  if (!file_->open(QIODevice::Unbuffered |
+                   (append ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate))) {
     o->Error(int(E_ACCESSDENIED), file_->errorString());
     file_.reset();
     return false;
   }
   if (append) file_->seek(file_->size());
+  writer_ = std::make_unique<Writer>(file_.get());
   return true;
 }
 
@@ -786,13 +873,14 @@ HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC* pformatet
   if (wanted > 0) stream_->Seek(read_, STREAM_SEEK_SET, nullptr);
   while (wanted > 0) {
     const ULONG ask = ULONG(std::min<qint64>(wanted, 0x7FFFFFFF));
-    // Not cleared first: only the bytes read and the one after them count.
-    const std::unique_ptr<BYTE[]> buffer(new BYTE[size_t(ask) + 1]);
+    // Not cleared first: only the bytes read and the zero after them count
+    // (a byte array keeps one after its end).
+    QByteArray buffer(qsizetype(ask), Qt::Uninitialized);
     ULONG got = 0;
-    stream_->Read(buffer.get(), ask, &got);
+    stream_->Read(buffer.data(), ask, &got);
     if (got == 0) break;
-    buffer[got] = 0;
-    BYTE* data = buffer.get();
+    buffer.resize(qsizetype(got));
+    BYTE* data = reinterpret_cast<BYTE*>(buffer.data());
     DWORD length = got;
     if (o->OnDataAvailable) {
       o->OnDataAvailable(this, data, length);
@@ -802,11 +890,26 @@ HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC* pformatet
       if (!data) length = 0;
     }
     if (data_) data_->Write(data, length);
-    if (file_) file_->write(reinterpret_cast<const char*>(data), length);
+    if (writer_ && length > 0 && !writeFailed_) {
+      // The piece read goes to the writer as it is, unless the handler
+      // pointed elsewhere.
+      QByteArray piece;
+      if (data == reinterpret_cast<BYTE*>(buffer.data())) {
+        buffer.truncate(qsizetype(length));
+        piece = std::move(buffer);
+      } else {
+        piece = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
+      }
+      if (!writer_->Put(std::move(piece))) {
+        writeFailed_ = true;
+        o->Error(int(E_ACCESSDENIED), writer_->ErrorText());
+        if (binding_) binding_->Abort();
+        return E_INVALIDARG;
+      }
+    }
     read_ += got;
     wanted -= got;
   }
-  if (file_) file_->flush();
   return S_OK;
 }
 

@@ -527,6 +527,7 @@ class TBSCB : public ComObject<IBindStatusCallbackEx, IHttpNegotiate3, IAuthenti
 
  private:
   class FileThread;
+  class Writer;
   TCustomIEDownload* Owner() const { return owner_.data(); }
   bool Cancelled() const { return !owner_ || owner_->Cancelled() || aborted_; }
   // The platform's file and cache downloads call from their own thread; a
@@ -552,6 +553,8 @@ class TBSCB : public ComObject<IBindStatusCallbackEx, IHttpNegotiate3, IAuthenti
   FileThread* thread_ = nullptr;          // while a file or cache download runs
   ComPtr<IStream> stream_;
   std::unique_ptr<QFile> file_;
+  std::unique_ptr<Writer> writer_;  // writes file_ off the main thread
+  bool writeFailed_ = false;
   std::unique_ptr<TMemoryStream> data_;
   QTimer timer_;
   HGLOBAL postBlock_ = nullptr;

@@ -19,8 +19,8 @@ bool CacheCommitFile(const String& url, const String& file, const String& header
   const std::u16string address = url.toStdU16String();
   const std::u16string ext = extension.toStdU16String();
   char16_t reserved[260] = {};
-  if (!CreateUrlCacheEntryW(address.c_str(), DWORD(source.size()), extension.isEmpty() ? nullptr : ext.c_str(),
-                            reserved, 0))
+  if (!CreateUrlCacheEntryW(address.c_str(), DWORD(source.size()),
+                            extension.isEmpty() ? nullptr : ext.c_str(), reserved, 0))
     return false;
   // The new name takes the reserved one's place in one step, so the cache
   // folder never holds a half-made file under an entry's name.
@@ -42,8 +42,9 @@ bool CacheCommitFile(const String& url, const String& file, const String& header
   }
   std::u16string head = headers.toStdU16String();
   const std::u16string local = target.toStdU16String();
-  if (!CommitUrlCacheEntryW(address.c_str(), local.c_str(), FILETIME{}, FILETIME{}, NORMAL_CACHE_ENTRY, head.data(),
-                            DWORD(head.size()), extension.isEmpty() ? nullptr : ext.c_str(), nullptr)) {
+  if (!CommitUrlCacheEntryW(address.c_str(), local.c_str(), FILETIME{}, FILETIME{}, NORMAL_CACHE_ENTRY,
+                            head.data(), DWORD(head.size()), extension.isEmpty() ? nullptr : ext.c_str(),
+                            nullptr)) {
     QFile::remove(target);
     return false;
   }

@@ -16,11 +16,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <climits>
+#include <csignal>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace IEDownload;
@@ -755,6 +758,35 @@ TEST_F(IEDownloadTest, ACachedFileDownloadIsWrittenOnceAndItsEntryOutlivesTheFil
   ASSERT_TRUE(finished());
   EXPECT_EQ(file("uncached.bin"), "plain");
   EXPECT_TRUE(cacheFileOf(server.url("/uncached.bin")).isEmpty());
+}
+
+// A file that cannot be written whole (here: past the process's file size
+// limit, as on a full disk) is an error, never a completed download.
+TEST_F(IEDownloadTest, AFileThatCannotBeWrittenWholeIsAnError) {
+  const QByteArray body = sample(3 * 1024 * 1024);
+  server.get("/large.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.contentType = "application/octet-stream";
+    r.body = body.toStdString();
+  });
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto restore = qScopeGuard([&] {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+  });
+  HRESULT stopped = S_OK;
+  dl->OnStopBinding = [&](TBSCB*, HRESULT hr, LPCWSTR) { stopped = hr; };
+  ASSERT_TRUE(dl->Go(server.url("/large.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(completed.empty());
+  EXPECT_TRUE(FAILED(stopped));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].first, int(E_ACCESSDENIED));
+  EXPECT_LE(QFileInfo(folder + "/large.bin").size(), 256 * 1024);
 }
 
 TEST_F(IEDownloadTest, ProxySettingsCarryTheDownloadUntilTheComponentGoes) {
