@@ -8,6 +8,7 @@
 //   DownloadBench                  the loopback measurement
 //   DownloadBench --runs <n>       n runs of each (default 5)
 //   DownloadBench --component      only (b), without checks: for a profiler
+//   DownloadBench --cached         (b) also enters the file in the cache
 //   DownloadBench --url <address>  the same for another address; both files
 //                                  are kept and compared with each other
 #include <QApplication>
@@ -67,11 +68,16 @@ double runCurl(const QString& url, const QString& target) {
 
 // (b): the component; seconds, or -1 on failure. `notifications` counts the
 // progress reports it raised.
-double runComponent(const QString& url, const QString& folder, const QString& name, qint64& notifications) {
+double runComponent(const QString& url, const QString& folder, const QString& name, bool cached,
+                    qint64& notifications) {
   IEDownload::TIEDownload dl(nullptr);
   dl.Loaded();
   dl.SetDownloadFolder(folder);
   dl.SetFileName(name);
+  if (cached) {
+    using namespace IEDownload;
+    dl.SetBindF({Asynchronous, AsyncStorage, GetNewestVersion, PullData});
+  }
   qint64 progressCalls = 0;
   dl.OnProgress = [&](IEDownload::TBSCB*, ULONG, ULONG, ULONG, ULONG, LPCWSTR, const String&, const String&,
                       const String&, const String&, const String&, const String&) { ++progressCalls; };
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
   const int runsAt = int(args.indexOf("--runs"));
   const int runs = runsAt > 0 && runsAt + 1 < args.size() ? std::max(1, args[runsAt + 1].toInt()) : 5;
   const bool componentOnly = args.contains("--component");
+  const bool cached = args.contains("--cached");
 
   QByteArray source;
   httplib::Server server;
@@ -156,7 +163,8 @@ int main(int argc, char** argv) {
       QFile clear("/proc/self/clear_refs");
       if (clear.open(QIODevice::WriteOnly)) clear.write("5");
       clear.close();
-      const double t = runComponent(url, work.path(), QFileInfo(lastComponent).fileName(), notifications);
+      const double t =
+          runComponent(url, work.path(), QFileInfo(lastComponent).fileName(), cached, notifications);
       peakGrowthKb = std::max(peakGrowthKb, statusKb("VmHWM:") - before);
       if (!componentOnly) componentHash = fileHash(lastComponent);
       if (!external) QFile::remove(lastComponent);
