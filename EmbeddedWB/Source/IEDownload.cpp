@@ -623,6 +623,9 @@ HRESULT TBSCB::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusC
     if (binding_) binding_->Abort();
     return S_OK;
   }
+  // The platform's file and cache downloads keep their data to themselves:
+  // their progress is what shows that the transfer still moves.
+  if (!EndsItself && ulStatusCode == BINDSTATUS_DOWNLOADINGDATA) timer_.start();
   if (previous_) {
     // The callback registered before this one hears of the progress too; an
     // attachment notice ends here.

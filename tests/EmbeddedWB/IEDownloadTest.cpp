@@ -629,7 +629,31 @@ TEST_F(IEDownloadTest, FileAndCacheModesLeaveTheCallerFreeAndStopOnTimeOutOrCanc
     EXPECT_TRUE(completed.empty());
     EXPECT_FALSE(QFile::exists(folder + "/held.bin"));
   }
+  // The time-out is a silence, not a limit on the whole transfer: a body that
+  // keeps coming arrives whole.
+  server.get("/trickle.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.announcedLength = 8 * 1000;
+    r.stream = [&](const std::function<bool(const std::string&)>& write) {
+      for (int i = 0; i < 8; ++i) {
+        if (!write(std::string(1000, char('a' + i)))) return false;
+        server.hold(150);
+      }
+      return true;
+    };
+  });
+  dl->SetTimeOut(500);
+  for (int mode : {1, 2}) {
+    errors.clear();
+    completed.clear();
+    ASSERT_TRUE(dl->Go(server.url("/trickle.bin"), mode));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(errors.empty()) << mode << " " << errors.front().second.toStdString();
+    ASSERT_EQ(completed.size(), 1u) << mode;
+    EXPECT_EQ(testsupport::readFile(completed[0][0]).size(), 8000) << mode;
+  }
   // A component that goes while its file download runs hears nothing more.
+  completed.clear();
+  dl->SetTimeOut(INT_MAX);
   ASSERT_TRUE(dl->Go(server.url("/held.bin"), 1));
   ASSERT_TRUE(testsupport::waitFor([&] { return server.requestCount("/held.bin") == 5; }));
   delete dl;
