@@ -6,7 +6,10 @@
 // which is the binding's bind-status callback. Bindings run asynchronously:
 // the transfer runs on the platform's worker, and every callback and event
 // arrives on the main thread through its event loop, which is never blocked
-// for a download's length. Downloads of one component run side by side.
+// for a download's length. Downloads of one component run side by side. A
+// file download's file is written on a thread of its own as the data is read;
+// one that is to be cached becomes the cache entry's data when it is complete,
+// under a second name, so its body is written once.
 //
 // Start operations: Download (the component's Url), Go (a given address) and
 // the mode: 0 the moniker binding (dmFile writes the file, dmStream hands the
