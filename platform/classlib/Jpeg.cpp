@@ -1,5 +1,7 @@
 #include "platform/classlib/Jpeg.h"
 
+#include <QImageReader>
+
 #include <QPainter>
 
 #include <csetjmp>
@@ -93,6 +95,11 @@ QImage Decode(const QByteArray& data, int scaleDenom, bool gray, bool fast) {
   if (!StartDecoding(&d, &data, scaleDenom, gray, fast)) throw JpegError(d.err);
   const int width = int(d.cinfo.output_width), height = int(d.cinfo.output_height);
   const int components = d.cinfo.output_components;
+  // A header may claim up to 65,500 x 65,500 pixels in a few bytes; what the
+  // other picture readers would not allocate is refused before decoding.
+  const qint64 limit = std::max<qint64>(qint64(QImageReader::allocationLimit()), 256) * 1024 * 1024;
+  if (qint64(width) * height * 4 > limit)
+    throw EInvalidGraphic(QStringLiteral("JPEG image is too large (%1 x %2)").arg(width).arg(height));
   const QImage::Format format = components == 1   ? QImage::Format_Grayscale8
                                 : components == 3 ? QImage::Format_RGB888
                                                   : QImage::Format_RGB32;
