@@ -945,15 +945,31 @@ TEST(Jpeg, HeaderClaimingAHugeImageIsRefused) {
     bytes[sof + i] = char(0xFD);
     bytes[sof + i + 1] = char(0xE8);
   }
-  TJPEGImage jpeg;
-  TMemoryStream stream;
-  stream.WriteBytes(bytes);
-  stream.SetPosition(0);
-  try {
-    jpeg.LoadFromStream(stream);
-    ADD_FAILURE() << "loaded";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_EQ(e.Message, "JPEG image is too large (65000 x 65000)");
+  // A progressive one, whose decoder would keep every coefficient of its
+  // 65,027 x 37,380 pixels (found by the picture fuzzer).
+  const QByteArray progressive = QByteArray::fromBase64(
+      "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+      "2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8OEBEQCgwS"
+      "ExIQEw8QEBD/wgALCP4DkgQBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAAAv/aAAgBAQAAAAEf/8QAFBABAAAAAAAAAP7/////////"
+      "AAAAAAAA"
+      "AAAAAAAA/9oACAEBAAY/An//xAAUEAEAAAAAAAAAAAAAAAAAAAAA/9oACAEBAAE/IX//"
+      "2gAIAQEAAAAQAQAAAAAAAAAAAAAAAAAAAAD/2gAI"
+      "AQEAAT8Qf//Z");
+  const std::pair<QByteArray, const char*> cases[] = {
+      {bytes, "JPEG image is too large (65000 x 65000)"},
+      {progressive, "JPEG image is too large (37380 x 65027)"}};
+  for (const auto& [data, message] : cases) {
+    TJPEGImage jpeg;
+    TMemoryStream stream;
+    stream.WriteBytes(data);
+    stream.SetPosition(0);
+    try {
+      jpeg.LoadFromStream(stream);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message, message);
+    }
+    EXPECT_EQ(jpeg.GetWidth(), 0);
   }
 }
 
