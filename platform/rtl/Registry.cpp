@@ -382,8 +382,12 @@ bool lockLooksStale(const String& lockPath) {
 class Store {
  public:
   ~Store() {
-    // Changes still waiting for the file get a last try.
-    if (!pending_.empty()) flush();
+    // Changes still waiting for the file get a last try, without a word:
+    // the logging may be gone at this point of the exit.
+    if (!pending_.empty() && !writesFail) {
+      bool saved = false;
+      apply(Change(), saved, false);
+    }
   }
 
   template <typename F>
@@ -444,7 +448,7 @@ class Store {
   // our waiting changes on top, applies `change` and saves. Answers false
   // only when `change` does not apply; `saved` tells whether the file now
   // holds everything.
-  bool apply(const Change& change, bool& saved) {
+  bool apply(const Change& change, bool& saved, bool report = true) {
     saved = false;
     QLockFile lock(path_ + QStringLiteral(".lock"));
     const bool locked = lockStore(lock);
@@ -473,14 +477,16 @@ class Store {
     }
     if (pending_.empty()) return applied;
     if (!locked) {
-      qCWarning(lcRtl) << "registry store" << path_ << "stays locked by another instance;" << pending_.size()
-                       << "change(s) wait for the next save";
+      if (report)
+        qCWarning(lcRtl) << "registry store" << path_ << "stays locked by another instance;"
+                         << pending_.size() << "change(s) wait for the next save";
       return applied;
     }
     const String text = serialize(root_);
     if (text != disk && !WriteTextFileAtomic(path_, text)) {
-      qCWarning(lcRtl) << "registry store" << path_ << "cannot be written;" << pending_.size()
-                       << "change(s) wait for the next save";
+      if (report)
+        qCWarning(lcRtl) << "registry store" << path_ << "cannot be written;" << pending_.size()
+                         << "change(s) wait for the next save";
       return applied;
     }
     lastText_ = text;
@@ -493,12 +499,6 @@ class Store {
     if (writesFail) return false;
     bool saved = false;
     return apply(change, saved);
-  }
-
-  void flush() {
-    if (writesFail) return;
-    bool saved = false;
-    apply(Change(), saved);
   }
 
   QMutex mutex_;

@@ -1164,7 +1164,12 @@ bool ProcessIsRunning(qint64 pid) {
 
 void RemoveLeftoverTemporaries(const String& dir, bool recursive) {
   if (dir.isEmpty()) return;
-  sweepFolder(NormalizePath(dir), recursive, true);
+  const String folder = QFileInfo(NormalizePath(dir)).absoluteFilePath();
+  {
+    QMutexLocker lock(&saveState().mutex);
+    saveState().swept.insert(folder);
+  }
+  sweepFolder(folder, recursive, true);
 }
 
 bool WriteFileAtomic(const String& fileName, const QByteArray& bytes) {

@@ -29,7 +29,8 @@ void Colour(const String& text, const char* what) {
   T scanner;
   scanner.SetSource(text);
   const String rtf = scanner.GetRtf();
-  Check(rtf.startsWith(QLatin1String("{\\rtf1")) && rtf.endsWith(QLatin1String(" }")), "a whole document", what);
+  Check(rtf.startsWith(QLatin1String("{\\rtf1")) && rtf.endsWith(QLatin1String(" }")), "a whole document",
+        what);
   Check(Balanced(rtf), "the document's groups balance", what);
 }
 

@@ -37,7 +37,8 @@ void Query(const HttpResponseHead& head, DWORD level, const QByteArray& custom) 
     DWORD at = 0;
     const BOOL ok = QueryHttpInfo(head, level, size ? buffer.data() : nullptr, &length, &at);
     if (ok) Check(length <= size, "an answer fits its buffer");
-    for (size_t i = size; i < buffer.size(); ++i) Check(buffer[i] == kGuard, "nothing is written past a buffer");
+    for (size_t i = size; i < buffer.size(); ++i)
+      Check(buffer[i] == kGuard, "nothing is written past a buffer");
   }
 }
 

@@ -22,12 +22,13 @@ void Load(const QByteArray& bytes, const char* what) {
   try {
     picture.LoadFromStream(stream);
   } catch (const EInvalidGraphic&) {
-    Check(picture.GetWidth() == 0 && picture.GetHeight() == 0, "a refused picture leaves the object empty", what);
+    Check(picture.GetWidth() == 0 && picture.GetHeight() == 0, "a refused picture leaves the object empty",
+          what);
     return;
   }
   const QImage image = picture.ToQImage();
-  Check(image.isNull() == (picture.GetWidth() == 0 || picture.GetHeight() == 0), "a loaded picture has its size",
-        what);
+  Check(image.isNull() == (picture.GetWidth() == 0 || picture.GetHeight() == 0),
+        "a loaded picture has its size", what);
   if (image.isNull()) return;
   // Draws it small, as the capture tab and the skins do.
   TBitmap target;

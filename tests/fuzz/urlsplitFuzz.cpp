@@ -21,13 +21,14 @@ void CheckRecord(const TUrl& url, const String& address) {
   Check(inside(c.lpszUserName, c.dwUserNameLength, url.UserName), "the user points at UserName", address);
   Check(inside(c.lpszPassword, c.dwPasswordLength, url.Password), "the password points at Password", address);
   Check(inside(c.lpszUrlPath, c.dwUrlPathLength, url.UrlPath), "the path points at UrlPath", address);
-  Check(inside(c.lpszExtraInfo, c.dwExtraInfoLength, url.ExtraInfo), "the extra points at ExtraInfo", address);
+  Check(inside(c.lpszExtraInfo, c.dwExtraInfoLength, url.ExtraInfo), "the extra points at ExtraInfo",
+        address);
 }
 
 void CheckSafeName(const String& name) {
   const String safe = SafeFileName(name);
-  Check(!safe.isEmpty() && safe != QLatin1String(".") && safe != QLatin1String(".."), "a safe name names a file",
-        name);
+  Check(!safe.isEmpty() && safe != QLatin1String(".") && safe != QLatin1String(".."),
+        "a safe name names a file", name);
   for (QChar c : safe)
     Check(c != QLatin1Char('/') && c != QLatin1Char('\\') && c.unicode() >= 0x20 && c.unicode() != 0x7F,
           "a safe name has no separator or control character", name);
