@@ -242,19 +242,24 @@ TEST(IniFile, DamagedFilesReadWhatTheyCan) {
 
 // Files that read as no sensible text: a write of one key changes only
 // that key's line, and what was written reads back.
+// A byte string literal with the zero bytes inside it.
+template <std::size_t N>
+QByteArray bytesOf(const char (&s)[N]) {
+  return QByteArray(s, qsizetype(N - 1));
+}
+
 TEST(IniFile, WritesIntoGarbageChangeOnlyTheirLine) {
   const char found[] =
       "[\x00\x00"
       "Caf\xe9]\n\x1e\xef\xbb\xbfm/r=0\n\n[default\xfe\xff"
       "nchor=1\nSal]\nitem\n\n";
   const QByteArray files[] = {
-      QByteArray(found, sizeof(found) - 1),  // a byte-order mark inside a key's name
-      QByteArray("\xff\xfe[\x00S\x00]\x00\n\x00k\x00=\x00v\x00\n\x00x", 19),  // UTF-16 with an odd last byte
-      QByteArray("\xfe\xff\x00[\x00S\x00]\x00\r\x00k\x00=\x00"
-                 "1\x00\r\xd8\x00",
-                 20),                                   // a lone surrogate
+      bytesOf(found),  // a byte-order mark inside a key's name
+      bytesOf("\xff\xfe[\x00S\x00]\x00\n\x00k\x00=\x00v\x00\n\x00x"),  // UTF-16 with an odd last byte
+      bytesOf("\xfe\xff\x00[\x00S\x00]\x00\r\x00k\x00=\x00"
+              "1\x00\r\xd8\x00"),                       // a lone surrogate
       QByteArray("[S]\rk=1\r\xc3\r[T]\r\xc3\xa9=2\r"),  // lone CRs, a cut UTF-8 character
-      QByteArray("\xef\xbb\xbf[S]\n\x00k\x00=1\n[T]\nk=2", 22),
+      bytesOf("\xef\xbb\xbf[S]\n\x00k\x00=1\n[T]\nk=2"),
   };
   int n = 0;
   for (const QByteArray& bytes : files) {
@@ -288,8 +293,7 @@ TEST(IniFile, WritesIntoGarbageChangeOnlyTheirLine) {
     const QByteArray now = testsupport::readFile(path);
     EXPECT_TRUE(now.startsWith(bytes.left(std::min(bytes.indexOf('k'), bytes.indexOf('m'))))) << n;
     if (n == 2) {
-      EXPECT_TRUE(now.endsWith(QByteArray("\n\0x", 3)))
-          << now.toHex(' ').toStdString();  // the odd byte stays last
+      EXPECT_TRUE(now.endsWith(bytesOf("\n\0x"))) << now.toHex(' ').toStdString();  // the odd byte stays last
     }
   }
 }
