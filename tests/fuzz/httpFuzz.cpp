@@ -6,6 +6,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using fuzzsupport::Check;
@@ -50,7 +51,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArray block(reinterpret_cast<const char*>(data), qsizetype(size));
+  // The first byte chooses the modifier, the rest is the head.
+  if (size == 0) return 0;
+  constexpr DWORD kModifiers[] = {0,
+                                  HTTP_QUERY_FLAG_NUMBER,
+                                  HTTP_QUERY_FLAG_NUMBER64,
+                                  HTTP_QUERY_FLAG_COALESCE,
+                                  HTTP_QUERY_FLAG_SYSTEMTIME,
+                                  HTTP_QUERY_FLAG_REQUEST_HEADERS,
+                                  HTTP_QUERY_FLAG_NUMBER | HTTP_QUERY_FLAG_NUMBER64};
+  const DWORD modifier = kModifiers[data[0] % std::size(kModifiers)];
+  const QByteArray block(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
   const HttpResponseHead head = HttpResponseHead::Parse(block);
   for (const auto& [name, value] : head.fields) {
     Check(!name.contains('\n') && !value.contains('\n'), "a field stays on its line");
@@ -58,10 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(head.Field(name, 0, found), "a parsed field is found by its name");
   }
   const QByteArray custom = head.fields.isEmpty() ? QByteArray("X-Custom") : head.fields.last().first;
-  for (DWORD modifier : {DWORD(0), HTTP_QUERY_FLAG_NUMBER, HTTP_QUERY_FLAG_NUMBER64, HTTP_QUERY_FLAG_COALESCE,
-                         HTTP_QUERY_FLAG_SYSTEMTIME, HTTP_QUERY_FLAG_REQUEST_HEADERS})
-    for (DWORD attribute = 0; attribute <= HTTP_QUERY_UNLESS_MODIFIED_SINCE + 1; ++attribute)
-      Query(head, attribute | modifier, custom);
-  Query(head, HTTP_QUERY_CUSTOM, custom);
+  for (DWORD attribute = 0; attribute <= HTTP_QUERY_UNLESS_MODIFIED_SINCE + 1; ++attribute)
+    Query(head, attribute | modifier, custom);
+  Query(head, HTTP_QUERY_CUSTOM | modifier, custom);
   return 0;
 }
