@@ -4,10 +4,11 @@
 //   (b) gumbo_parse plus gumbo_destroy_output on the same bytes (the
 //       baseline);
 // each repeated (5 times by default), alternately, and the ratio b / a of
-// the medians. It also times the parse tab's report of the page with the
-// default filters (no baseline).
+// the medians, with each side's spread and the range of the ratios of the
+// pairs. It also times the parse tab's report of the page with the default
+// filters (no baseline), unless told --no-report (for profiling the parse).
 //
-//   ParseBench [page.html] [runs]
+//   ParseBench [page.html] [runs] [--no-report]
 //
 // Without a page it takes the Bash reference manual of the bash-doc package.
 #include "EmbeddedWB/Source/IEParser.h"
@@ -41,6 +42,13 @@ const char kDefaultPage[] = "/usr/share/doc/bash/bashref.html";
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// "median (min-max)" of a series of times.
+void PrintSeries(const char* label, const std::vector<double>& v) {
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  std::printf("%s median: %.1f ms (min %.1f, max %.1f, spread %.0f%%)\n", label, Median(v), *lo, *hi,
+              100 * (*hi - *lo) / Median(v));
 }
 
 // Counts every event of the walk.
@@ -102,8 +110,16 @@ int main(int argc, char** argv) {
   qputenv("NOCTIVANE_PROGRAM_DIR", (work.path() + QStringLiteral("/program")).toUtf8());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLatin1(kDefaultPage);
-  const int runs = std::max(5, argc > 2 ? atoi(argv[2]) : 5);
+  QStringList args;
+  bool report = true;
+  for (int i = 1; i < argc; ++i) {
+    if (qstrcmp(argv[i], "--no-report") == 0)
+      report = false;
+    else
+      args << QString::fromLocal8Bit(argv[i]);
+  }
+  const QString path = args.size() > 0 ? args[0] : QString::fromLatin1(kDefaultPage);
+  const int runs = std::max(5, args.size() > 1 ? args[1].toInt() : 5);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     std::fprintf(stderr, "ParseBench: cannot read %s\n", qPrintable(path));
@@ -113,7 +129,7 @@ int main(int argc, char** argv) {
   const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 
   InitializeProgramUnits();
-  std::vector<double> parse, gumbo;
+  std::vector<double> parse, gumbo, ratios;
   long elements = 0, tags = 0;
   for (int run = 0; run < runs; ++run) {
     {
@@ -131,16 +147,19 @@ int main(int argc, char** argv) {
         gumbo_parse_with_options(&kGumboDefaultOptions, bytes.constData(), size_t(bytes.size()));
     gumbo_destroy_output(&kGumboDefaultOptions, out);
     gumbo.push_back(double(t.nsecsElapsed()) / 1e6);
+    ratios.push_back(gumbo.back() / parse.back());
   }
 
   const double a = Median(parse), b = Median(gumbo);
   std::printf("page: %s (%lld bytes), %d runs each\n", qPrintable(path), static_cast<long long>(bytes.size()),
               runs);
   std::printf("elements: %ld, tag events: %ld\n", elements, tags);
-  std::printf("(a) TIEParser.Parse median: %.1f ms\n", a);
-  std::printf("(b) gumbo parse + destroy median: %.1f ms\n", b);
-  std::printf("b/a: %.2f (target at least 0.5)\n", b / a);
-  std::printf("parse tab report with the default filters, median: %.1f ms\n", ReportMedian(url, runs));
+  PrintSeries("(a) TIEParser.Parse", parse);
+  PrintSeries("(b) gumbo parse + destroy", gumbo);
+  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf("b/a: %.2f (pairs %.2f-%.2f; target at least 0.6)\n", b / a, *lo, *hi);
+  if (report)
+    std::printf("parse tab report with the default filters, median: %.1f ms\n", ReportMedian(url, runs));
 
   FinalizeProgramUnits();
   return 0;

@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace nativedom {
 
@@ -96,10 +98,15 @@ class GumboArena {
 String TagName(const GumboElement& e) {
   if (e.tag != GUMBO_TAG_UNKNOWN) {
     // One shared string per known tag: a page has thousands of elements.
-    static std::vector<String> known = std::vector<String>(size_t(GUMBO_TAG_UNKNOWN));
-    String& name = known[size_t(e.tag)];
-    if (name.isEmpty()) name = UpperCase(String::fromUtf8(gumbo_normalized_tagname(e.tag)));
-    return name;
+    // Made all at once, as documents are parsed on several threads.
+    static const std::vector<String> known = [] {
+      std::vector<String> names;
+      names.resize(size_t(GUMBO_TAG_UNKNOWN));
+      for (size_t tag = 0; tag < names.size(); ++tag)
+        names[tag] = UpperCase(String::fromUtf8(gumbo_normalized_tagname(GumboTag(tag))));
+      return names;
+    }();
+    return known[size_t(e.tag)];
   }
   GumboStringPiece piece = e.original_tag;
   if (piece.data && piece.length) gumbo_tag_from_original_text(&piece);
@@ -186,6 +193,336 @@ void EnsureTitle(Tree& tree) {
   title->tag = QStringLiteral("TITLE");
   Append(head, title);
 }
+
+// ---------------------------------------------------------------- nesting
+
+// The engine's parser puts no element deeper than its depth limit: once its
+// stack of open elements is that deep, a new element (or comment) goes beside
+// the current one, into the current one's parent, while its end tag still
+// closes it and text still goes into the current element. Gumbo would nest
+// them all, and its work per tag grows with the depth, so markup nested ten
+// thousand deep takes it minutes. The source is scanned first with a light
+// model of the stack (tags, implied ends, raw text, foreign content); only
+// where the model passes the limit is the markup rewritten: the element
+// still open at the deepest level is closed before anything new comes there,
+// and end tags of elements already closed that way are dropped. Gumbo then
+// never nests past the limit and builds the engine's tree.
+class NestingCap {
+ public:
+  explicit NestingCap(const QByteArray& in) : in_(in), s_(in.constData()), n_(in.size()) {
+    for (const char* name : kKnown) intern(QByteArray(name));
+  }
+
+  // The source to parse: `in` itself when nothing nests past the limit.
+  QByteArray run() {
+    qsizetype i = 0;
+    while (i < n_) {
+      const char* lt = static_cast<const char*>(std::memchr(s_ + i, '<', size_t(n_ - i)));
+      if (!lt) break;
+      i = lt - s_;
+      i = markup(i);
+    }
+    if (!rewritten_) return in_;
+    out_.append(s_ + copied_, n_ - copied_);
+    return out_;
+  }
+
+ private:
+  // Entries at this position of the stack and above are the deepest level:
+  // they all go into the element below it. The model leaves out HTML and
+  // BODY, which the engine counts in its limit.
+  static constexpr qsizetype kDeepLevel = MaxTreeDepth - 2;
+  // How far an implied end or an end tag looks down the stack for its element.
+  static constexpr qsizetype kSearch = kDeepLevel + 64;
+
+  enum Known {
+    kP,
+    kLi,
+    kDd,
+    kDt,
+    kTd,
+    kTh,
+    kTr,
+    kTbody,
+    kThead,
+    kTfoot,
+    kTable,
+    kOption,
+    kOptgroup,
+    kSelect,
+    kA,
+    kNobr,
+    kButton,
+    kForm,
+    kSvg,
+    kMath,
+    kCaption,
+    kMarquee,
+    kObject,
+    kApplet,
+    kTemplate,
+    kUl,
+    kOl,
+    kDl,
+    kCount
+  };
+  static constexpr const char* kKnown[] = {
+      "p",       "li",      "dd",       "dt",     "td",       "th",   "tr",     "tbody", "thead", "tfoot",
+      "table",   "option",  "optgroup", "select", "a",        "nobr", "button", "form",  "svg",   "math",
+      "caption", "marquee", "object",   "applet", "template", "ul",   "ol",     "dl"};
+
+  struct Entry {
+    int name;
+    bool foreign;  // inside svg or math
+  };
+
+  int intern(const QByteArray& lower) {
+    auto it = ids_.constFind(lower);
+    if (it != ids_.constEnd()) return *it;
+    const int id = int(names_.size());
+    ids_.insert(lower, id);
+    names_.push_back(lower);
+    open_.push_back(0);
+    return id;
+  }
+
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+  static bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  static char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+  static bool InList(const QByteArray& name, std::initializer_list<const char*> list) {
+    for (const char* item : list)
+      if (name == item) return true;
+    return false;
+  }
+  static bool IsVoid(const QByteArray& n) {
+    return InList(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img",
+                      "image", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"});
+  }
+  // Elements that are always there once, under everything else.
+  static bool IsFrame(const QByteArray& n) { return InList(n, {"html", "head", "body", "frameset"}); }
+  static bool IsRawText(const QByteArray& n) {
+    return InList(n, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"});
+  }
+  static bool ClosesP(const QByteArray& n) {
+    return InList(n,
+                  {"address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
+                   "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup",
+                   "main",    "menu",    "nav",      "ol",         "p",      "section", "summary", "ul",
+                   "h1",      "h2",      "h3",       "h4",         "h5",     "h6",      "pre",     "listing",
+                   "form",    "hr",      "xmp",      "li",         "dd",     "dt"});
+  }
+  bool isBoundary(int id) const {
+    return id == kTable || id == kTd || id == kTh || id == kCaption || id == kMarquee || id == kObject ||
+           id == kApplet || id == kTemplate || id == kButton || id == kSelect;
+  }
+
+  // Where the nearest open element among `ids` stands, looking down from the
+  // top no further than a boundary of its scope; -1 when there is none.
+  qsizetype find(std::initializer_list<int> ids, bool stopAtBoundary) const {
+    const qsizetype last = std::max<qsizetype>(0, qsizetype(stack_.size()) - kSearch);
+    for (qsizetype k = qsizetype(stack_.size()) - 1; k >= last; --k) {
+      const int id = stack_[size_t(k)].name;
+      for (int want : ids)
+        if (id == want) return k;
+      if (stopAtBoundary && isBoundary(id)) return -1;
+    }
+    return -1;
+  }
+
+  void popTo(qsizetype k) {
+    while (qsizetype(stack_.size()) > k) {
+      --open_[size_t(stack_.back().name)];
+      if (deepOpen_ == qsizetype(stack_.size()) - 1) deepOpen_ = -1;
+      stack_.pop_back();
+    }
+  }
+  void closeFound(std::initializer_list<int> ids, bool stopAtBoundary) {
+    const qsizetype k = find(ids, stopAtBoundary);
+    if (k >= 0) popTo(k);
+  }
+
+  void rewrite(qsizetype at, const QByteArray& text, qsizetype resumeAt) {
+    out_.append(s_ + copied_, at - copied_);
+    out_.append(text);
+    copied_ = resumeAt;
+    rewritten_ = true;
+  }
+
+  // Something new is put at the deepest level: the element open there in
+  // the output is closed first, so that the new one goes beside it.
+  void insertAt(qsizetype at) {
+    if (qsizetype(stack_.size()) <= kDeepLevel || deepOpen_ < 0) return;
+    rewrite(at, "</" + names_[size_t(stack_[size_t(deepOpen_)].name)] + '>', at);
+    deepOpen_ = -1;
+  }
+
+  bool inForeign() const { return !stack_.empty() && stack_.back().foreign; }
+
+  // Reads the tag or comment at `i` (a '<'); returns where scanning goes on.
+  qsizetype markup(qsizetype i) {
+    if (i + 1 >= n_) return n_;
+    const char c = s_[i + 1];
+    if (c == '!') {
+      if (i + 3 < n_ && s_[i + 2] == '-' && s_[i + 3] == '-') {
+        insertAt(i);
+        qsizetype j = i + 4;
+        if (j < n_ && s_[j] == '>') return j + 1;
+        if (j + 1 < n_ && s_[j] == '-' && s_[j + 1] == '>') return j + 2;
+        const qsizetype end = in_.indexOf("-->", j);
+        return end < 0 ? n_ : end + 3;
+      }
+      return skipTo(i + 2, '>');
+    }
+    if (c == '?') return skipTo(i + 2, '>');
+    if (c == '/') {
+      if (i + 2 < n_ && IsAlpha(s_[i + 2])) return endTag(i);
+      return skipTo(i + 2, '>');
+    }
+    if (IsAlpha(c)) return startTag(i);
+    return i + 1;
+  }
+
+  qsizetype skipTo(qsizetype j, char c) {
+    const qsizetype end = in_.indexOf(c, j);
+    return end < 0 ? n_ : end + 1;
+  }
+
+  // The tag name from `j`, in lower case; `j` moves past it.
+  QByteArray name(qsizetype& j) const {
+    QByteArray name;
+    while (j < n_ && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name += Lower(s_[j++]);
+    return name;
+  }
+
+  // Past the attributes from `j` to the tag's '>'; -1 when the source ends
+  // first. `selfClosing` tells whether the tag ended in "/>".
+  qsizetype attributesEnd(qsizetype j, bool& selfClosing) const {
+    selfClosing = false;
+    while (j < n_) {
+      const char c = s_[j];
+      if (c == '>') return j;
+      if (IsSpace(c)) {
+        ++j;
+        continue;
+      }
+      if (c == '/') {
+        selfClosing = j + 1 < n_ && s_[j + 1] == '>';
+        ++j;
+        continue;
+      }
+      selfClosing = false;
+      ++j;  // the name's first character may be anything, '=' too
+      while (j < n_ && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>' && s_[j] != '=') ++j;
+      while (j < n_ && IsSpace(s_[j])) ++j;
+      if (j >= n_ || s_[j] != '=') continue;
+      ++j;
+      while (j < n_ && IsSpace(s_[j])) ++j;
+      if (j < n_ && (s_[j] == '"' || s_[j] == '\'')) {
+        const qsizetype close = in_.indexOf(s_[j], j + 1);
+        if (close < 0) return -1;
+        j = close + 1;
+      } else {
+        while (j < n_ && !IsSpace(s_[j]) && s_[j] != '>') ++j;
+      }
+    }
+    return -1;
+  }
+
+  qsizetype startTag(qsizetype i) {
+    qsizetype j = i + 1;
+    const QByteArray tag = name(j);
+    bool selfClosing = false;
+    const qsizetype gt = attributesEnd(j, selfClosing);
+    if (gt < 0) return n_;
+    const bool foreign = inForeign();
+    if (!foreign && IsFrame(tag)) return gt + 1;
+    const int id = intern(tag);
+    if (!foreign) impliedEnds(id, tag);
+    if (!foreign && id == kForm && open_[kForm] > 0) return gt + 1;  // a form in a form is dropped
+    insertAt(i);
+    if (!foreign && tag == "plaintext") return n_;  // the rest is text
+    if (foreign ? selfClosing : IsVoid(tag)) return gt + 1;
+    if (!foreign && IsRawText(tag)) {
+      // The text runs to the element's own end tag, which closes it.
+      for (qsizetype k = gt + 1;; ++k) {
+        k = in_.indexOf("</", k);
+        if (k < 0) return n_;
+        qsizetype e = k + 2;
+        if (name(e) == tag) return skipTo(e, '>');
+      }
+    }
+    if (qsizetype(stack_.size()) >= kDeepLevel) deepOpen_ = qsizetype(stack_.size());
+    stack_.push_back({id, foreign || id == kSvg || id == kMath});
+    ++open_[size_t(id)];
+    return gt + 1;
+  }
+
+  // The ends a start tag implies, as far as the depth of the tree goes.
+  void impliedEnds(int id, const QByteArray& tag) {
+    switch (id) {
+      case kLi: closeFound({kLi}, true); break;
+      case kDd:
+      case kDt: closeFound({kDd, kDt}, true); break;
+      case kTd:
+      case kTh: closeFound({kTd, kTh}, false); break;
+      case kTr: closeFound({kTr}, false); break;
+      case kTbody:
+      case kThead:
+      case kTfoot: closeFound({kTbody, kThead, kTfoot}, false); break;
+      case kOption:
+        if (!stack_.empty() && stack_.back().name == kOption) popTo(qsizetype(stack_.size()) - 1);
+        break;
+      case kOptgroup: closeFound({kOption, kOptgroup}, true); break;
+      case kSelect: closeFound({kSelect}, false); break;
+      case kA: closeFound({kA}, true); break;
+      case kNobr: closeFound({kNobr}, true); break;
+      case kButton: closeFound({kButton}, true); break;
+      case kTable:
+        if (!stack_.empty() && stack_.back().name == kTable) popTo(qsizetype(stack_.size()) - 1);
+        break;
+      default: break;
+    }
+    if (ClosesP(tag)) closeFound({kP}, true);
+  }
+
+  qsizetype endTag(qsizetype i) {
+    qsizetype j = i + 2;
+    const QByteArray tag = name(j);
+    bool selfClosing = false;
+    const qsizetype gt = attributesEnd(j, selfClosing);
+    if (gt < 0) return n_;
+    auto it = ids_.constFind(tag);
+    if (it == ids_.constEnd() || open_[size_t(*it)] == 0) return gt + 1;
+    const int id = *it;
+    const bool table = id == kTable || id == kTr || id == kTd || id == kTh || id == kTbody || id == kThead ||
+                       id == kTfoot || id == kCaption;
+    const qsizetype k = find({id}, !table && !isBoundary(id));
+    if (k < 0) return gt + 1;
+    const qsizetype deep = deepOpen_;
+    const QByteArray deepName = deep >= 0 ? names_[size_t(stack_[size_t(deep)].name)] : QByteArray();
+    popTo(k);
+    if (k < kDeepLevel) return gt + 1;  // it closes what is open above it too
+    if (deep == k) return gt + 1;
+    // The element was closed when something came beside it: its end tag
+    // closes the one open there now, if any.
+    rewrite(i, deep > k ? "</" + deepName + '>' : QByteArray(), gt + 1);
+    return gt + 1;
+  }
+
+  const QByteArray& in_;
+  const char* const s_;
+  const qsizetype n_;
+  QHash<QByteArray, int> ids_;
+  std::vector<QByteArray> names_;
+  std::vector<int> open_;
+  std::vector<Entry> stack_;
+  // The entry at the deepest level still open in the output; -1 for none.
+  qsizetype deepOpen_ = -1;
+  QByteArray out_;
+  qsizetype copied_ = 0;
+  bool rewritten_ = false;
+};
 
 // ---------------------------------------------------------------- markup
 
@@ -588,7 +925,7 @@ String Tree::resolve(const String& value) const {
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url) {
   auto tree = std::make_shared<Tree>();
   tree->url = url;
-  const QByteArray utf8 = html.toUtf8();
+  const QByteArray utf8 = NestingCap(html.toUtf8()).run();
   {
     GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;

@@ -95,7 +95,14 @@ struct Tree {
   String resolve(const String& value) const;
 };
 
-// Parses `html` into a new tree with the address `url`.
+// How deep elements nest below the HTML element at most, as the engine's
+// parser builds its trees.
+inline constexpr int MaxTreeDepth = 512;
+
+// Parses `html` into a new tree with the address `url`. An element that would
+// nest deeper than MaxTreeDepth goes beside its parent instead, as in the
+// engine, so the time taken grows with the size of the source only. Safe to
+// call on any thread.
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url);
 
 // The characters of an HTML source and the name of the character set that
