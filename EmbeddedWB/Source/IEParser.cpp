@@ -336,7 +336,7 @@ HRESULT TIEParser::LoadFromMoniker(const String& Url) {
   return hr;
 }
 
-bool TIEParser::WaitForDocument(bool& destroyed) {
+TIEParser::WaitResult TIEParser::WaitForDocument() {
   const std::shared_ptr<bool> alive = alive_;
   const DWORD thread = GetCurrentThreadId();
   QTimer timer;
@@ -346,22 +346,21 @@ bool TIEParser::WaitForDocument(bool& destroyed) {
   MSG msg;
   while (loop_) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (!*alive) {
-      destroyed = true;
-      return false;
-    }
-    if (!got) return false;  // the quit message ends the wait
+    if (!*alive) return WaitResult::Destroyed;
+    // The quit message ends the wait; it is taken, not posted again.
+    if (!got) return WaitResult::Quit;
     if (!msg.hwnd && msg.message == kParseDone) {
       loop_ = false;
-      return true;
+      return WaitResult::Completed;
     }
     if (!msg.hwnd && msg.message == kWaitTimedOut) {
       if (timer.isActive()) continue;  // one left over from an earlier wait
-      return false;
+      return WaitResult::TimedOut;
     }
     DispatchMessageW(&msg);
   }
-  return false;
+  // The loop flag was let go from elsewhere: the wait ends as by the quit message.
+  return WaitResult::Quit;
 }
 
 void TIEParser::Parse(const String& URL) {
@@ -390,13 +389,12 @@ void TIEParser::Parse(const String& URL) {
       return;
     }
 
-    bool destroyed = false;
-    const bool completed = WaitForDocument(destroyed);
-    if (destroyed) return;
-    if (completed) {
+    const WaitResult waited = WaitForDocument();
+    if (waited == WaitResult::Destroyed) return;
+    if (waited == WaitResult::Completed) {
       Complete();
       if (!busy_) return;  // the bad-document exit ended the parse
-    } else if (loop_) {
+    } else if (waited == WaitResult::TimedOut) {
       // The time limit passed: the page never came.
       if (fromHtml)
         Report(INET_E_CONNECTION_TIMEOUT, IEDownloadStrings::sLoadFromString,

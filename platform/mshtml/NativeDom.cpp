@@ -4,11 +4,13 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -825,7 +827,8 @@ String Decode(const QByteArray& bytes, const String& charset) {
 
 // The character set a meta element names near the start of the source.
 String MetaCharset(const QByteArray& bytes) {
-  static const QRegularExpression kMeta(
+  // One per thread: sources are decoded on worker threads.
+  static thread_local const QRegularExpression kMeta(
       QStringLiteral(R"(<meta\b[^>]*?charset\s*=\s*["']?\s*([A-Za-z0-9_.:-]+))"),
       QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = kMeta.match(String::fromLatin1(bytes.left(4096)));
@@ -922,7 +925,15 @@ String Tree::resolve(const String& value) const {
   return base.resolved(relative).toString(QUrl::FullyEncoded);
 }
 
+namespace {
+std::atomic<int> parsesUnderWay{0};
+}  // namespace
+
+int ParsesUnderWay() { return parsesUnderWay.load(); }
+
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url) {
+  ++parsesUnderWay;
+  const auto done = qScopeGuard([] { --parsesUnderWay; });
   auto tree = std::make_shared<Tree>();
   tree->url = url;
   const QByteArray utf8 = NestingCap(html.toUtf8()).run();

@@ -104,6 +104,8 @@ inline constexpr int MaxTreeDepth = 512;
 // engine, so the time taken grows with the size of the source only. Safe to
 // call on any thread.
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url);
+// How many parses are running at this moment, on any thread.
+int ParsesUnderWay();
 
 // The characters of an HTML source and the name of the character set that
 // decoded them (in lower case). The set comes from a byte-order mark, else

@@ -1,10 +1,12 @@
 // The page parser on real windowless documents: from its Html text, from
 // file:// pages and from the loopback server; the order of its events, its
-// exits, the ambient answer, its lifetime around its own wait, and the proxy
-// it applies.
+// exits, the ambient answer, its lifetime around its own wait (also while a
+// deeply nested page is parsed, and when the quit message comes), and the
+// proxy it applies.
 #include "EmbeddedWB/Source/IEParser.h"
 
 #include "EmbeddedWB/Source/IEDownloadStrings.h"
+#include "platform/mshtml/NativeDom.h"
 #include "platform/urlmon/UrlMon.h"
 #include "platform/winapi/Windows.h"
 #include "platform/wininet/WinInet.h"
@@ -396,6 +398,110 @@ TEST_F(IEParserTest, ParseInsideTheWaitIsRefusedAndDestructionInsideItEndsIt) {
     EXPECT_EQ(r.count("state 2"), 0);
     EXPECT_EQ(r.count("element"), 0);
   }
+}
+
+// Two megabytes of nested divs.
+QByteArray NestedDivs() { return QByteArray("<div>").repeated(2 * 1024 * 1024 / 5) + "bottom"; }
+
+bool NoParseRunning() {
+  return testsupport::waitFor([] { return nativedom::ParsesUnderWay() == 0; }, 120000);
+}
+
+TEST_F(IEParserTest, ANestedPageParsesWhileTheProgramAnswers) {
+  const String url = FilePage("nested.html", NestedDivs());
+  TIEParser parser(nullptr);
+  Recorder r;
+  r.bind(parser);
+  long elements = 0;
+  parser.OnElement = [&](TObject*, TElementInfo&) { ++elements; };
+  int ticksWhileParsing = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (parser.Busy() && nativedom::ParsesUnderWay() > 0) ++ticksWhileParsing;
+  });
+  timer.start(0);
+  parser.Parse(url);
+  timer.stop();
+  EXPECT_GT(ticksWhileParsing, 0);  // the program's timer ran during the parse
+  EXPECT_EQ(elements, 2 * 1024 * 1024 / 5 + 4);
+  // The last element is the innermost, with the text; past the engine's
+  // depth limit every div went beside the one before.
+  EXPECT_EQ(parser.ElementInfo().OuterHTML, "<DIV>bottom</DIV>");
+  EXPECT_EQ(parser.ElementInfo().InnerText, "bottom");
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_TRUE(r.lines[r.lines.size() - 2].startsWith("doc Done. Process Time: "));
+  EXPECT_EQ(r.lines.back(), "state 2");
+}
+
+TEST_F(IEParserTest, TheTimeOutAndDestructionActWhileTheSourceIsParsed) {
+  {
+    TIEParser parser(nullptr);
+    Recorder r;
+    r.bind(parser);
+    int parsesAtTimeOut = 0;
+    parser.OnParseError = [&](TObject*, int, const String&, const String& e) {
+      r.lines.push_back("error " + e);
+      parsesAtTimeOut = nativedom::ParsesUnderWay();
+    };
+    parser.LoadTimeoutMs = 1;
+    parser.SetHtml(String::fromLatin1(NestedDivs()));
+    parser.Parse(String());
+    EXPECT_GT(parsesAtTimeOut, 0);
+    EXPECT_EQ(r.count("element"), 0);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "error " +
+                                               QString::fromLatin1(IEDownloadStrings::sErrLoadFromString) +
+                                               IEDownloadStrings::StatusCodeText(INET_E_CONNECTION_TIMEOUT));
+    EXPECT_EQ(r.lines.back(), "state 2");
+    EXPECT_FALSE(parser.Busy());
+  }
+  ASSERT_TRUE(NoParseRunning());
+  {
+    QPointer<TIEParser> parser = new TIEParser(nullptr);
+    Recorder r;
+    r.bind(*parser);
+    bool deletedWhileParsing = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (parser && nativedom::ParsesUnderWay() > 0) {
+        deletedWhileParsing = true;
+        delete parser.data();
+      }
+    });
+    timer.start(0);
+    parser->SetHtml(String::fromLatin1(NestedDivs()));
+    parser->Parse(String());
+    EXPECT_TRUE(parser.isNull());
+    EXPECT_TRUE(deletedWhileParsing);
+    EXPECT_EQ(r.count("state 2"), 0);
+    EXPECT_EQ(r.count("element"), 0);
+  }
+  // The worker's tree, which nobody takes, is let go.
+  EXPECT_TRUE(NoParseRunning());
+}
+
+TEST_F(IEParserTest, AQuitMessageEndsTheWaitAndTheParseGoesOnToItsEnd) {
+  LoopbackServer server;
+  server.slowPage("/slow", kPage, 4000);
+  ASSERT_TRUE(server.start());
+  TIEParser parser(nullptr);
+  Recorder r;
+  r.bind(parser);
+  QTimer::singleShot(50, [] { PostQuitMessage(0); });
+  parser.Parse(server.url("/slow"));
+  server.release();
+  // No walk and no document information, but the end of a parse.
+  EXPECT_EQ(r.count("element"), 0);
+  EXPECT_EQ(r.count("error"), 0);
+  EXPECT_TRUE(r.infos.empty());
+  ASSERT_GE(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[r.lines.size() - 3], "complete missing");  // the document, and no collection
+  EXPECT_TRUE(r.lines[r.lines.size() - 2].startsWith("doc Done. Process Time: "));
+  EXPECT_EQ(r.lines.back(), "state 2");
+  EXPECT_TRUE(parser.URL().isEmpty());
+  // The wait took the quit message; it is not posted again.
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(IEParserTest, AKeptDocumentOutlivesTheParser) {
