@@ -1085,6 +1085,37 @@ QStringView CachedInnerText(const Tree& tree, const Node* node, String& spare) {
   return QStringView(tree.textCache).sliced(node->textBegin, node->textEnd - node->textBegin);
 }
 
+namespace {
+
+// `length` characters of `whole` from `from`, in the room of `whole`.
+String Slice(const String& whole, qsizetype from, qsizetype length) {
+  if (from == 0 && length == whole.size()) return whole;
+  QString::DataPointer& d = const_cast<String&>(whole).data_ptr();
+  if (!d.d_ptr() || length == 0) return whole.mid(from, length);
+  d.d_ptr()->ref();
+  return String(QString::DataPointer(d.d_ptr(), d.data() + from, length));
+}
+
+}  // namespace
+
+String SharedOuterHtml(const Tree& tree, const Node* node) {
+  if (!node->isElement()) return String();
+  if (!Cached(tree, node)) return OuterHtml(node);
+  return Slice(tree.markupCache, node->outerBegin, node->outerEnd - node->outerBegin);
+}
+
+String SharedInnerHtml(const Tree& tree, const Node* node) {
+  if (!node->isElement()) return String();
+  if (!Cached(tree, node)) return InnerHtml(node);
+  return Slice(tree.markupCache, node->innerBegin, node->innerEnd - node->innerBegin);
+}
+
+String SharedInnerText(const Tree& tree, const Node* node) {
+  if (node->kind != NodeKind::Element) return String();
+  if (IsTextAsItStands(node) || !Cached(tree, node)) return InnerText(node);
+  return Slice(tree.textCache, node->textBegin, node->textEnd - node->textBegin);
+}
+
 String DocumentTitle(const Tree& tree) {
   const Node* title = tree.first("TITLE");
   if (!title) return String();

@@ -131,6 +131,11 @@ String InnerHtml(const Node* node);
 QStringView CachedOuterHtml(const Tree& tree, const Node* node, String& spare);
 QStringView CachedInnerHtml(const Tree& tree, const Node* node, String& spare);
 QStringView CachedInnerText(const Tree& tree, const Node* node, String& spare);
+// The same as strings that share the room of the tree's serialisations, not
+// copied; they are not followed by a null character.
+String SharedOuterHtml(const Tree& tree, const Node* node);
+String SharedInnerHtml(const Tree& tree, const Node* node);
+String SharedInnerText(const Tree& tree, const Node* node);
 // The whole document's markup: its top-level nodes, one to a line.
 String DocumentHtml(const Tree& tree);
 // The rendered text: whitespace collapsed outside preformatted blocks, CR LF

@@ -136,7 +136,8 @@ class ElementObject final
     : public TableDispatch<ElementObject, IHTMLElement, IHTMLAnchorElement, IHTMLImgElement, IHTMLMetaElement,
                            IHTMLScriptElement, IHTMLFormElement, IHTMLBodyElement, IHTMLFrameSetElement,
                            IHTMLBaseElement, IHTMLBaseFontElement, IHTMLBRElement, IHTMLHRElement,
-                           IHTMLDivElement, IHTMLFontElement, IHTMLMarqueeElement, IHTMLCommentElement> {
+                           IHTMLDivElement, IHTMLFontElement, IHTMLMarqueeElement, IHTMLCommentElement,
+                           INativeElementRecord> {
  public:
   ElementObject(std::shared_ptr<Tree> tree, Node* node, IDispatch* document)
       : TableDispatch(kCommonTable, TagTable(*node)),
@@ -240,6 +241,30 @@ class ElementObject final
     return Out(p, CachedOuterHtml(*tree_, node_, spare));
   }
   HRESULT get_outerText(BSTR* p) override { return get_innerText(p); }
+
+  // ---- INativeElementRecord
+  HRESULT ReadRecord(NativeElementRecord* r) override {
+    if (!r) return E_POINTER;
+    auto value = [this](const char* name) {
+      const Attribute* a = node_->findAttribute(QLatin1String(name));
+      return a ? a->value : String();
+    };
+    r->className = value("class");
+    r->id = value("id");
+    r->tagName = node_->tag;
+    r->title = value("title");
+    r->language = value("language");
+    r->lang = value("lang");
+    r->sourceIndex = LONG(node_->sourceIndex);
+    r->recordNumber = OleVariant::Null();
+    r->offsetLeft = r->offsetTop = r->offsetWidth = r->offsetHeight = 0;
+    r->innerHTML = SharedInnerHtml(*tree_, node_);
+    r->innerText = SharedInnerText(*tree_, node_);
+    r->outerHTML = SharedOuterHtml(*tree_, node_);
+    r->outerText = r->innerText;
+    return S_OK;
+  }
+
   HRESULT click() override { return S_OK; }
   HRESULT toString(BSTR* p) override {
     return node_->is("A") ? get_href(p) : Out(p, QStringLiteral("[object]"));

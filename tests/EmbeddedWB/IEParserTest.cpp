@@ -412,8 +412,9 @@ TEST_F(IEParserTest, ANestedPageParsesWhileTheProgramAnswers) {
   TIEParser parser(nullptr);
   Recorder r;
   r.bind(parser);
-  long elements = 0;
+  long elements = 0, divs = 0;
   parser.OnElement = [&](TObject*, TElementInfo&) { ++elements; };
+  parser.OnDiv = [&](TObject*, String, bool, TElementInfo&) { ++divs; };
   int ticksWhileParsing = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -424,6 +425,7 @@ TEST_F(IEParserTest, ANestedPageParsesWhileTheProgramAnswers) {
   timer.stop();
   EXPECT_GT(ticksWhileParsing, 0);  // the program's timer ran during the parse
   EXPECT_EQ(elements, 2 * 1024 * 1024 / 5 + 4);
+  EXPECT_EQ(divs, 2 * 1024 * 1024 / 5);
   // The last element is the innermost, with the text; past the engine's
   // depth limit every div went beside the one before.
   EXPECT_EQ(parser.ElementInfo().OuterHTML, "<DIV>bottom</DIV>");
