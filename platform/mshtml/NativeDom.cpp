@@ -20,39 +20,43 @@ namespace {
 
 // ---------------------------------------------------------------- tag groups
 
-bool InSet(const String& tag, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (tag == QLatin1String(name)) return true;
-  return false;
+enum TagGroup : unsigned {
+  kVoid = 1,          // elements without content or end tag
+  kRawText = 2,       // elements whose text is written as it stands
+  kBlock = 4,         // elements whose text stands on lines of its own
+  kPreformatted = 8,  // elements whose whitespace is shown as it stands
+  kHidden = 16,       // elements that show no text
+};
+
+// The groups of a tag name, looked up once per name: serialising a page asks
+// for every element.
+unsigned Groups(const String& tag) {
+  static const QHash<String, unsigned> groups = [] {
+    QHash<String, unsigned> table;
+    auto add = [&table](unsigned group, std::initializer_list<const char*> names) {
+      for (const char* name : names) table[QString::fromLatin1(name)] |= group;
+    };
+    add(kVoid, {"AREA", "BASE", "BASEFONT", "BGSOUND", "BR", "COL", "EMBED", "FRAME", "HR", "IMG", "INPUT",
+                "ISINDEX", "KEYGEN", "LINK", "META", "PARAM", "SOURCE", "TRACK", "WBR"});
+    add(kRawText, {"SCRIPT", "STYLE", "XMP", "IFRAME", "NOEMBED", "NOFRAMES", "PLAINTEXT"});
+    add(kBlock, {"ADDRESS", "ARTICLE",  "ASIDE", "BLOCKQUOTE", "BODY",      "CAPTION",    "CENTER",  "DD",
+                 "DIR",     "DIV",      "DL",    "DT",         "FIELDSET",  "FIGCAPTION", "FIGURE",  "FOOTER",
+                 "FORM",    "FRAMESET", "H1",    "H2",         "H3",        "H4",         "H5",      "H6",
+                 "HEADER",  "HR",       "HTML",  "LEGEND",     "LI",        "LISTING",    "MAIN",    "MENU",
+                 "NAV",     "NOFRAMES", "OL",    "P",          "PLAINTEXT", "PRE",        "SECTION", "TABLE",
+                 "TBODY",   "TFOOT",    "THEAD", "TR",         "UL",        "XMP"});
+    add(kPreformatted, {"PRE", "LISTING", "PLAINTEXT", "XMP", "TEXTAREA"});
+    add(kHidden, {"HEAD", "SCRIPT", "STYLE", "TITLE", "TEMPLATE"});
+    return table;
+  }();
+  return groups.value(tag);
 }
 
-// Elements without content or end tag.
-bool IsVoid(const String& tag) {
-  return InSet(tag, {"AREA", "BASE", "BASEFONT", "BGSOUND", "BR", "COL", "EMBED", "FRAME", "HR", "IMG",
-                     "INPUT", "ISINDEX", "KEYGEN", "LINK", "META", "PARAM", "SOURCE", "TRACK", "WBR"});
-}
-
-// Elements whose text is written as it stands.
-bool IsRawText(const String& tag) {
-  return InSet(tag, {"SCRIPT", "STYLE", "XMP", "IFRAME", "NOEMBED", "NOFRAMES", "PLAINTEXT"});
-}
-
-bool IsBlock(const String& tag) {
-  return InSet(tag,
-               {"ADDRESS", "ARTICLE",  "ASIDE", "BLOCKQUOTE", "BODY",      "CAPTION",    "CENTER",  "DD",
-                "DIR",     "DIV",      "DL",    "DT",         "FIELDSET",  "FIGCAPTION", "FIGURE",  "FOOTER",
-                "FORM",    "FRAMESET", "H1",    "H2",         "H3",        "H4",         "H5",      "H6",
-                "HEADER",  "HR",       "HTML",  "LEGEND",     "LI",        "LISTING",    "MAIN",    "MENU",
-                "NAV",     "NOFRAMES", "OL",    "P",          "PLAINTEXT", "PRE",        "SECTION", "TABLE",
-                "TBODY",   "TFOOT",    "THEAD", "TR",         "UL",        "XMP"});
-}
-
-bool IsPreformatted(const String& tag) {
-  return InSet(tag, {"PRE", "LISTING", "PLAINTEXT", "XMP", "TEXTAREA"});
-}
-
-// Elements that show no text.
-bool IsHidden(const String& tag) { return InSet(tag, {"HEAD", "SCRIPT", "STYLE", "TITLE", "TEMPLATE"}); }
+bool IsVoid(const String& tag) { return Groups(tag) & kVoid; }
+bool IsRawText(const String& tag) { return Groups(tag) & kRawText; }
+bool IsBlock(const String& tag) { return Groups(tag) & kBlock; }
+bool IsPreformatted(const String& tag) { return Groups(tag) & kPreformatted; }
+bool IsHidden(const String& tag) { return Groups(tag) & kHidden; }
 
 bool IsAsciiSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
@@ -278,6 +282,15 @@ class NestingCap {
     bool foreign;  // inside svg or math
   };
 
+  enum Group : unsigned char {
+    kGroupVoid = 1,
+    kGroupFrame = 2,
+    kGroupRawText = 4,
+    kGroupClosesP = 8,
+    kGroupFormatting = 16,  // closed by the adoption of its end tag
+    kGroupPhrasing = 32,    // may stand between a formatting element and its end tag
+  };
+
   int intern(const QByteArray& lower) {
     auto it = ids_.constFind(lower);
     if (it != ids_.constEnd()) return *it;
@@ -285,8 +298,13 @@ class NestingCap {
     ids_.insert(lower, id);
     names_.push_back(lower);
     open_.push_back(0);
+    groups_.push_back((IsVoid(lower) ? kGroupVoid : 0) | (IsFrame(lower) ? kGroupFrame : 0) |
+                      (IsRawText(lower) ? kGroupRawText : 0) | (ClosesP(lower) ? kGroupClosesP : 0) |
+                      (IsFormatting(lower) ? kGroupFormatting | kGroupPhrasing : 0) |
+                      (IsPhrasing(lower) ? kGroupPhrasing : 0));
     return id;
   }
+  bool in(int id, Group group) const { return groups_[size_t(id)] & group; }
 
   static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
   static bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -314,6 +332,16 @@ class NestingCap {
                    "h1",      "h2",      "h3",       "h4",         "h5",     "h6",      "pre",     "listing",
                    "form",    "hr",      "xmp",      "li",         "dd",     "dt"});
   }
+  static bool IsFormatting(const QByteArray& n) {
+    return InList(
+        n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+  }
+  static bool IsPhrasing(const QByteArray& n) {
+    return InList(
+        n, {"abbr", "bdi",    "bdo",   "cite",     "data",   "dfn",   "kbd",   "label",   "mark", "q",
+            "rp",   "rt",     "ruby",  "samp",     "span",   "sub",   "sup",   "time",    "var",  "ins",
+            "del",  "output", "meter", "progress", "canvas", "audio", "video", "picture", "map",  "slot"});
+  }
   bool isBoundary(int id) const {
     return id == kTable || id == kTd || id == kTh || id == kCaption || id == kMarquee || id == kObject ||
            id == kApplet || id == kTemplate || id == kButton || id == kSelect;
@@ -322,14 +350,45 @@ class NestingCap {
   // Where the nearest open element among `ids` stands, looking down from the
   // top no further than a boundary of its scope; -1 when there is none.
   qsizetype find(std::initializer_list<int> ids, bool stopAtBoundary) const {
+    return findUntil(ids, [this, stopAtBoundary](int id) { return stopAtBoundary && isBoundary(id); });
+  }
+  // The same, stopping at the elements `stop` names.
+  template <class Stop>
+  qsizetype findUntil(std::initializer_list<int> ids, Stop stop) const {
     const qsizetype last = std::max<qsizetype>(0, qsizetype(stack_.size()) - kSearch);
     for (qsizetype k = qsizetype(stack_.size()) - 1; k >= last; --k) {
       const int id = stack_[size_t(k)].name;
       for (int want : ids)
         if (id == want) return k;
-      if (stopAtBoundary && isBoundary(id)) return -1;
+      if (stop(id)) return -1;
     }
     return -1;
+  }
+  template <class Stop>
+  void closeUntil(std::initializer_list<int> ids, Stop stop) {
+    const qsizetype k = findUntil(ids, stop);
+    if (k >= 0) popTo(k);
+  }
+  // Elements that end the search of a list item for an earlier one.
+  bool endsItemSearch(int id) const {
+    return !in(id, kGroupPhrasing) && id != kP && names_[size_t(id)] != "div" &&
+           names_[size_t(id)] != "address";
+  }
+
+  // A formatting element closed by an end tag, or by a new one of its kind:
+  // with a block inside it, it leaves the block open and only the element
+  // itself goes; else everything above it goes too.
+  void closeFormatting(qsizetype k) {
+    const int id = stack_[size_t(k)].name;
+    for (qsizetype m = k + 1; m < qsizetype(stack_.size()); ++m) {
+      if (in(stack_[size_t(m)].name, kGroupPhrasing)) continue;
+      --open_[size_t(id)];
+      stack_.erase(stack_.begin() + k);
+      if (deepOpen_ == k) deepOpen_ = -1;
+      if (deepOpen_ > k) --deepOpen_;
+      return;
+    }
+    popTo(k);
   }
 
   void popTo(qsizetype k) {
@@ -391,10 +450,12 @@ class NestingCap {
   }
 
   // The tag name from `j`, in lower case; `j` moves past it.
-  QByteArray name(qsizetype& j) const {
-    QByteArray name;
-    while (j < n_ && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') name += Lower(s_[j++]);
-    return name;
+  const QByteArray& name(qsizetype& j) {
+    const qsizetype from = j;
+    while (j < n_ && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') ++j;
+    scratch_.resize(j - from);
+    for (qsizetype k = from; k < j; ++k) scratch_[k - from] = Lower(s_[k]);
+    return scratch_;
   }
 
   // Past the attributes from `j` to the tag's '>'; -1 when the source ends
@@ -433,25 +494,32 @@ class NestingCap {
 
   qsizetype startTag(qsizetype i) {
     qsizetype j = i + 1;
-    const QByteArray tag = name(j);
+    const int id = intern(name(j));
     bool selfClosing = false;
     const qsizetype gt = attributesEnd(j, selfClosing);
     if (gt < 0) return n_;
     const bool foreign = inForeign();
-    if (!foreign && IsFrame(tag)) return gt + 1;
-    const int id = intern(tag);
-    if (!foreign) impliedEnds(id, tag);
+    if (!foreign && in(id, kGroupFrame)) return gt + 1;
+    if (!foreign && id == kSelect) {
+      // A list box inside a list box ends the first, and is dropped.
+      const qsizetype k = findUntil({kSelect}, [](int at) { return at != kOption && at != kOptgroup; });
+      if (k >= 0) {
+        popTo(k);
+        return gt + 1;
+      }
+    }
+    if (!foreign) impliedEnds(id);
     if (!foreign && id == kForm && open_[kForm] > 0) return gt + 1;  // a form in a form is dropped
     insertAt(i);
-    if (!foreign && tag == "plaintext") return n_;  // the rest is text
-    if (foreign ? selfClosing : IsVoid(tag)) return gt + 1;
-    if (!foreign && IsRawText(tag)) {
+    if (!foreign && names_[size_t(id)] == "plaintext") return n_;  // the rest is text
+    if (foreign ? selfClosing : in(id, kGroupVoid)) return gt + 1;
+    if (!foreign && in(id, kGroupRawText)) {
       // The text runs to the element's own end tag, which closes it.
       for (qsizetype k = gt + 1;; ++k) {
         k = in_.indexOf("</", k);
         if (k < 0) return n_;
         qsizetype e = k + 2;
-        if (name(e) == tag) return skipTo(e, '>');
+        if (name(e) == names_[size_t(id)]) return skipTo(e, '>');
       }
     }
     if (qsizetype(stack_.size()) >= kDeepLevel) deepOpen_ = qsizetype(stack_.size());
@@ -461,46 +529,71 @@ class NestingCap {
   }
 
   // The ends a start tag implies, as far as the depth of the tree goes.
-  void impliedEnds(int id, const QByteArray& tag) {
+  void impliedEnds(int id) {
+    const auto table = [](int at) { return at == kTable; };
+    const auto item = [this](int at) { return endsItemSearch(at); };
     switch (id) {
-      case kLi: closeFound({kLi}, true); break;
+      case kLi: closeUntil({kLi}, item); break;
       case kDd:
-      case kDt: closeFound({kDd, kDt}, true); break;
+      case kDt: closeUntil({kDd, kDt}, item); break;
       case kTd:
-      case kTh: closeFound({kTd, kTh}, false); break;
-      case kTr: closeFound({kTr}, false); break;
+      case kTh: closeUntil({kTd, kTh}, table); break;
+      case kTr: closeUntil({kTr}, table); break;
       case kTbody:
       case kThead:
-      case kTfoot: closeFound({kTbody, kThead, kTfoot}, false); break;
+      case kTfoot: closeUntil({kTbody, kThead, kTfoot}, table); break;
       case kOption:
         if (!stack_.empty() && stack_.back().name == kOption) popTo(qsizetype(stack_.size()) - 1);
         break;
-      case kOptgroup: closeFound({kOption, kOptgroup}, true); break;
-      case kSelect: closeFound({kSelect}, false); break;
-      case kA: closeFound({kA}, true); break;
-      case kNobr: closeFound({kNobr}, true); break;
+      case kOptgroup:
+        if (!stack_.empty() && stack_.back().name == kOption) popTo(qsizetype(stack_.size()) - 1);
+        // Option groups end one another inside a list box only.
+        if (!stack_.empty() && stack_.back().name == kOptgroup &&
+            findUntil({kSelect}, [](int at) { return at != kOption && at != kOptgroup; }) >= 0)
+          popTo(qsizetype(stack_.size()) - 1);
+        break;
+      case kA:
+      case kNobr:
+        if (const qsizetype k = find({id}, true); k >= 0) closeFormatting(k);
+        break;
       case kButton: closeFound({kButton}, true); break;
       case kTable:
         if (!stack_.empty() && stack_.back().name == kTable) popTo(qsizetype(stack_.size()) - 1);
         break;
       default: break;
     }
-    if (ClosesP(tag)) closeFound({kP}, true);
+    if (in(id, kGroupClosesP)) closeFound({kP}, true);
   }
 
   qsizetype endTag(qsizetype i) {
     qsizetype j = i + 2;
-    const QByteArray tag = name(j);
+    auto it = ids_.constFind(name(j));
     bool selfClosing = false;
     const qsizetype gt = attributesEnd(j, selfClosing);
     if (gt < 0) return n_;
-    auto it = ids_.constFind(tag);
     if (it == ids_.constEnd() || open_[size_t(*it)] == 0) return gt + 1;
     const int id = *it;
     const bool table = id == kTable || id == kTr || id == kTd || id == kTh || id == kTbody || id == kThead ||
                        id == kTfoot || id == kCaption;
-    const qsizetype k = find({id}, !table && !isBoundary(id));
+    qsizetype k = -1;
+    if (id == kLi) {
+      // A list item is closed only from inside its own list.
+      const qsizetype last = std::max<qsizetype>(0, qsizetype(stack_.size()) - kSearch);
+      for (qsizetype m = qsizetype(stack_.size()) - 1; m >= last && k < 0; --m) {
+        const int at = stack_[size_t(m)].name;
+        if (at == kLi) k = m;
+        if (at == kUl || at == kOl || isBoundary(at)) break;
+      }
+    } else {
+      k = find({id}, !table && !isBoundary(id));
+    }
     if (k < 0) return gt + 1;
+    if (in(id, kGroupFormatting) && std::any_of(stack_.begin() + k + 1, stack_.end(), [this](const Entry& e) {
+          return !in(e.name, kGroupPhrasing);
+        })) {
+      closeFormatting(k);
+      return gt + 1;
+    }
     const qsizetype deep = deepOpen_;
     const QByteArray deepName = deep >= 0 ? names_[size_t(stack_[size_t(deep)].name)] : QByteArray();
     popTo(k);
@@ -518,7 +611,9 @@ class NestingCap {
   QHash<QByteArray, int> ids_;
   std::vector<QByteArray> names_;
   std::vector<int> open_;
+  std::vector<unsigned char> groups_;
   std::vector<Entry> stack_;
+  QByteArray scratch_;  // the last tag name read
   // The entry at the deepest level still open in the output; -1 for none.
   qsizetype deepOpen_ = -1;
   QByteArray out_;

@@ -245,16 +245,21 @@ class ElementObject final
   // ---- INativeElementRecord
   HRESULT ReadRecord(NativeElementRecord* r) override {
     if (!r) return E_POINTER;
-    auto value = [this](const char* name) {
-      const Attribute* a = node_->findAttribute(QLatin1String(name));
-      return a ? a->value : String();
-    };
-    r->className = value("class");
-    r->id = value("id");
+    // One pass over the attributes; the first of a name counts, as for the
+    // properties.
+    static const String kNames[] = {QStringLiteral("class"), QStringLiteral("id"), QStringLiteral("title"),
+                                    QStringLiteral("language"), QStringLiteral("lang")};
+    String* fields[] = {&r->className, &r->id, &r->title, &r->language, &r->lang};
+    bool found[std::size(kNames)] = {};
+    for (String* field : fields) *field = String();
+    for (const Attribute& a : node_->attributes)
+      for (size_t k = 0; k < std::size(kNames); ++k)
+        if (!found[k] && a.name.size() == kNames[k].size() &&
+            a.name.compare(kNames[k], Qt::CaseInsensitive) == 0) {
+          found[k] = true;
+          *fields[k] = a.value;
+        }
     r->tagName = node_->tag;
-    r->title = value("title");
-    r->language = value("language");
-    r->lang = value("lang");
     r->sourceIndex = LONG(node_->sourceIndex);
     r->recordNumber = OleVariant::Null();
     r->offsetLeft = r->offsetTop = r->offsetWidth = r->offsetHeight = 0;
@@ -285,9 +290,14 @@ class ElementObject final
   HRESULT get_align(BSTR* p) override { return attr(p, "align"); }
   HRESULT get_href(BSTR* p) override {
     if (node_->is("BASE")) return attr(p, "href");
-    return url(p, node_->is("IMG") ? "src" : "href");
+    address();
+    return Out(p, addressText_);
   }
-  HRESULT get_src(BSTR* p) override { return node_->is("IMG") ? url(p, "src") : attr(p, "src"); }
+  HRESULT get_src(BSTR* p) override {
+    if (!node_->is("IMG")) return attr(p, "src");
+    address();
+    return Out(p, addressText_);
+  }
   HRESULT get_text(BSTR* p) override {
     if (node_->kind != NodeKind::Element) return Out(p, node_->text);  // comment: its markup
     return Out(p, node_->is("COMMENT") ? InnerHtml(node_) : TextContent(node_));
@@ -465,7 +475,8 @@ class ElementObject final
     if (addressGeneration_ != tree_->generation) {
       const char* name = node_->is("IMG") ? "src" : "href";
       const Attribute* a = node_->findAttribute(QLatin1String(name));
-      address_ = a ? QUrl(tree_->resolve(a->value)) : QUrl();
+      addressText_ = a ? tree_->resolve(a->value) : String();
+      address_ = a ? QUrl(addressText_) : QUrl();
       addressGeneration_ = tree_->generation;
     }
     return address_;
@@ -481,6 +492,7 @@ class ElementObject final
   Node* node_;
   ComPtr<IDispatch> document_;
   mutable QUrl address_;
+  mutable String addressText_;  // the same as it reads
   mutable unsigned addressGeneration_ = 0;
 };
 

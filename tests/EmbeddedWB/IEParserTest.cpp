@@ -141,6 +141,57 @@ TEST_F(IEParserTest, AParseFromHtmlRaisesItsEventsInOrder) {
   EXPECT_FALSE(parser.Busy());
 }
 
+TEST_F(IEParserTest, TheRecordHoldsWhatTheElementAnswers) {
+  // Every element's record against its own properties read one by one,
+  // also after a handler has changed the record of an element before.
+  TIEParser parser(nullptr);
+  int checked = 0;
+  parser.OnElement = [&](TObject* sender, TElementInfo& e) {
+    auto* p = static_cast<TIEParser*>(sender);
+    ComPtr<IDispatch> item;
+    ASSERT_EQ(p->Elements()->item(OleVariant(e.SourceIndex), OleVariant(0), &item), S_OK);
+    const ComPtr<IHTMLElement> el = item.As<IHTMLElement>();
+    ASSERT_TRUE(el);
+    auto text = [&](HRESULT (IHTMLElement::*get)(BSTR*)) {
+      BSTR b = nullptr;
+      EXPECT_EQ((el.Get()->*get)(&b), S_OK);
+      const String s = BSTRToString(b);
+      SysFreeString(b);
+      return s;
+    };
+    SCOPED_TRACE(e.TagName.toStdString() + " #" + std::to_string(e.SourceIndex));
+    EXPECT_EQ(e.ClassName, text(&IHTMLElement::get_className));
+    EXPECT_EQ(e.Id, text(&IHTMLElement::get_id));
+    EXPECT_EQ(e.TagName, text(&IHTMLElement::get_tagName));
+    EXPECT_EQ(e.Title, text(&IHTMLElement::get_title));
+    EXPECT_EQ(e.Language, text(&IHTMLElement::get_language));
+    EXPECT_EQ(e.Lang, text(&IHTMLElement::get_lang));
+    EXPECT_EQ(e.InnerHTML, text(&IHTMLElement::get_innerHTML));
+    EXPECT_EQ(e.InnerText, text(&IHTMLElement::get_innerText));
+    EXPECT_EQ(e.OuterHTML, text(&IHTMLElement::get_outerHTML));
+    EXPECT_EQ(e.OuterText, text(&IHTMLElement::get_outerText));
+    EXPECT_TRUE(e.RecordNumber.isNull());
+    EXPECT_EQ(e.OffsetWidth, 0);
+    ++checked;
+    // A handler may write into the record; the tag lookup and the next
+    // element's record are not affected.
+    e.TagName = "IMG";
+    e.InnerHTML.append("changed");
+    e.OuterHTML[0] = u'#';
+  };
+  int images = 0;
+  parser.OnImage = [&](TObject*, String, String, String, String, String, String, String, bool, OleVariant&,
+                       OleVariant&, int, int, int, int, TElementInfo&) { ++images; };
+  parser.SetHtml(String(kPage) +
+                 "<pre class=\"c\" id=i title=t lang=en language=js> a\n <b>b</b></pre><table><tr><td>x<td>y"
+                 "</table><textarea>t  a</textarea>");
+  parser.Parse(String());
+  EXPECT_GT(checked, 20);
+  EXPECT_EQ(images, 1);
+  // The record keeps the last element's own texts.
+  EXPECT_EQ(parser.ElementInfo().InnerText, "t  a");
+}
+
 TEST_F(IEParserTest, ShortOrMissingDocumentsEndTheParseAtOnce) {
   TIEParser parser(nullptr);
   Recorder r;

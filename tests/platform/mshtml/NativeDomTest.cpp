@@ -179,6 +179,31 @@ TEST(NativeDomDepth, MarkupWithinTheLimitKeepsItsNesting) {
   EXPECT_EQ(Shape(*tree), Shape(*ParseHtml(String::fromUtf8(html), QUrl())));
 }
 
+// The deepest element's level, HTML at 1.
+int Deepest(const Tree& tree) {
+  std::unordered_map<const Node*, int> depth{{tree.root, 0}};
+  int deepest = 0;
+  for (const Node* n : tree.all) {
+    const int d = depth[n->parent] + 1;
+    depth[n] = d;
+    deepest = std::max(deepest, d);
+  }
+  return deepest;
+}
+
+TEST(NativeDomDepth, MarkupThatNestsOnlyInTheParserIsCappedToo) {
+  // Each piece leaves the parser deeper than the tags alone tell: list items
+  // whose end tag cannot reach them from inside another list, blocks that a
+  // formatting element's end tag leaves open, end tags that do not reach past
+  // a table, tables with their implied bodies.
+  for (const char* piece : {"<li><ul></li>", "<b><div></b>", "<div><table><td></div>", "<table><tr><td>",
+                            "<a><p></a>", "<svg><g>"}) {
+    SCOPED_TRACE(piece);
+    const auto tree = ParseHtml(String::fromUtf8(Repeat(piece, 20000) + "x"), QUrl());
+    EXPECT_LE(Deepest(*tree), 2 * MaxTreeDepth);
+  }
+}
+
 TEST(NativeDomDepth, TwoMegabytesOfNestedDivsParseFlat) {
   const int count = 2 * 1024 * 1024 / 5;
   const auto tree = ParseHtml(String::fromUtf8(Repeat("<div>", count) + "deepest"), QUrl());
