@@ -5,10 +5,14 @@
 //       baseline);
 // each repeated (5 times by default), alternately, and the ratio b / a of
 // the medians, with each side's spread and the range of the ratios of the
-// pairs. It also times the parse tab's report of the page with the default
-// filters (no baseline), unless told --no-report (for profiling the parse).
+// pairs. Then (c) 2 MB of nested divs against (d) the same divs side by side,
+// both through TIEParser.Parse with every event assigned, alternately: c / d
+// near 1 shows that nesting costs no more than its size; with the process's
+// peak memory. It also times the parse tab's report of the page with the
+// default filters (no baseline), unless told --no-report (for profiling the
+// parse); --no-nested leaves out (c) and (d).
 //
-//   ParseBench [page.html] [runs] [--no-report]
+//   ParseBench [page.html] [runs] [--no-report] [--no-nested]
 //
 // Without a page it takes the Bash reference manual of the bash-doc package.
 #include "EmbeddedWB/Source/IEParser.h"
@@ -26,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +78,18 @@ void CountEverything(TIEParser& p, long& elements, long& tags) {
   p.OnBR = [&](auto&&...) { ++tags; };
 }
 
+// One TIEParser.Parse of `url` with every event assigned, in milliseconds.
+double TimeParse(const QString& url, long& elements) {
+  TIEParser parser(nullptr);
+  long tags = 0;
+  elements = 0;
+  CountEverything(parser, elements, tags);
+  QElapsedTimer t;
+  t.start();
+  parser.Parse(url);
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
 // The parse tab's report of the page with the default filters: the median
 // time of a start press (the next press clears the report).
 double ReportMedian(const QString& url, int runs) {
@@ -111,10 +128,12 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QStringList args;
-  bool report = true;
+  bool report = true, nested = true;
   for (int i = 1; i < argc; ++i) {
     if (qstrcmp(argv[i], "--no-report") == 0)
       report = false;
+    else if (qstrcmp(argv[i], "--no-nested") == 0)
+      nested = false;
     else
       args << QString::fromLocal8Bit(argv[i]);
   }
@@ -158,6 +177,32 @@ int main(int argc, char** argv) {
   PrintSeries("(b) gumbo parse + destroy", gumbo);
   const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
   std::printf("b/a: %.2f (pairs %.2f-%.2f; target at least 0.6)\n", b / a, *lo, *hi);
+  if (nested) {
+    const int divs = 2 * 1024 * 1024 / 5;
+    const QString deepPath = work.path() + QStringLiteral("/nested.html");
+    const QString flatPath = work.path() + QStringLiteral("/flat.html");
+    QFile deep(deepPath), flat(flatPath);
+    if (!deep.open(QIODevice::WriteOnly) || !flat.open(QIODevice::WriteOnly)) return 1;
+    deep.write(QByteArray("<div>").repeated(divs) + "bottom");
+    flat.write(QByteArray("<div></div>").repeated(divs) + "bottom");
+    deep.close();
+    flat.close();
+    std::vector<double> deepTimes, flatTimes;
+    long deepElements = 0, flatElements = 0;
+    for (int run = 0; run < 3; ++run) {
+      deepTimes.push_back(TimeParse(QUrl::fromLocalFile(deepPath).toString(), deepElements));
+      flatTimes.push_back(TimeParse(QUrl::fromLocalFile(flatPath).toString(), flatElements));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("2 MB of divs: %ld elements nested, %ld side by side, 3 runs each\n", deepElements,
+                flatElements);
+    PrintSeries("(c) nested, TIEParser.Parse", deepTimes);
+    PrintSeries("(d) side by side, TIEParser.Parse", flatTimes);
+    std::printf("c/d: %.2f (nesting costs what its size costs near 1; target for c: under 2000 ms)\n",
+                Median(deepTimes) / Median(flatTimes));
+    std::printf("peak resident size of the process: %ld MB\n", usage.ru_maxrss / 1024);
+  }
   if (report)
     std::printf("parse tab report with the default filters, median: %.1f ms\n", ReportMedian(url, runs));
 
