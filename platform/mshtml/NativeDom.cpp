@@ -30,7 +30,7 @@ enum TagGroup : unsigned {
 
 // The groups of a tag name, looked up once per name: serialising a page asks
 // for every element.
-unsigned Groups(const String& tag) {
+unsigned LookUpGroups(const String& tag) {
   static const QHash<String, unsigned> groups = [] {
     QHash<String, unsigned> table;
     auto add = [&table](unsigned group, std::initializer_list<const char*> names) {
@@ -50,6 +50,21 @@ unsigned Groups(const String& tag) {
     return table;
   }();
   return groups.value(tag);
+}
+
+// The same, remembered by the name's storage: the elements of a known tag
+// share one string. A slot holds the string it was made for, so its storage
+// cannot go and come back with other characters while the slot remembers it.
+unsigned Groups(const String& tag) {
+  struct Slot {
+    String tag;
+    unsigned groups = 0;
+  };
+  thread_local Slot remembered[64];
+  Slot& slot = remembered[(quintptr(tag.constData()) >> 5) & 63];
+  if (slot.tag.constData() != tag.constData() || slot.tag.size() != tag.size())
+    slot = {tag, LookUpGroups(tag)};
+  return slot.groups;
 }
 
 bool IsVoid(const String& tag) { return Groups(tag) & kVoid; }
@@ -216,6 +231,7 @@ void EnsureTitle(Tree& tree) {
 class NestingCap {
  public:
   explicit NestingCap(const QByteArray& in) : in_(in), s_(in.constData()), n_(in.size()) {
+    std::fill(std::begin(recent_), std::end(recent_), -1);
     for (const char* name : kKnown) intern(QByteArray(name));
   }
 
@@ -291,9 +307,24 @@ class NestingCap {
     kGroupPhrasing = 32,    // may stand between a formatting element and its end tag
   };
 
+  // Where a name was last found, by its length and its ends: a page uses a
+  // few dozen names over and over.
+  static size_t RecentSlot(const QByteArray& name) {
+    return name.isEmpty() ? 0
+                          : (size_t(name.size()) * 31 + uchar(name.front()) * 7 + uchar(name.back())) & 63;
+  }
+  // The name's number; -1 when it was never seen.
+  int numberOf(const QByteArray& lower) {
+    int& recent = recent_[RecentSlot(lower)];
+    if (recent >= 0 && names_[size_t(recent)] == lower) return recent;
+    const auto it = ids_.constFind(lower);
+    if (it == ids_.constEnd()) return -1;
+    recent = *it;
+    return *it;
+  }
+
   int intern(const QByteArray& lower) {
-    auto it = ids_.constFind(lower);
-    if (it != ids_.constEnd()) return *it;
+    if (const int known = numberOf(lower); known >= 0) return known;
     const int id = int(names_.size());
     ids_.insert(lower, id);
     names_.push_back(lower);
@@ -567,12 +598,11 @@ class NestingCap {
 
   qsizetype endTag(qsizetype i) {
     qsizetype j = i + 2;
-    auto it = ids_.constFind(name(j));
+    const int id = numberOf(name(j));
     bool selfClosing = false;
     const qsizetype gt = attributesEnd(j, selfClosing);
     if (gt < 0) return n_;
-    if (it == ids_.constEnd() || open_[size_t(*it)] == 0) return gt + 1;
-    const int id = *it;
+    if (id < 0 || open_[size_t(id)] == 0) return gt + 1;
     const bool table = id == kTable || id == kTr || id == kTd || id == kTh || id == kTbody || id == kThead ||
                        id == kTfoot || id == kCaption;
     qsizetype k = -1;
@@ -614,6 +644,7 @@ class NestingCap {
   std::vector<unsigned char> groups_;
   std::vector<Entry> stack_;
   QByteArray scratch_;  // the last tag name read
+  int recent_[64];
   // The entry at the deepest level still open in the output; -1 for none.
   qsizetype deepOpen_ = -1;
   QByteArray out_;
