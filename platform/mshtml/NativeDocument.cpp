@@ -111,7 +111,9 @@ struct ParseJob {
 // Decodes and parses on a worker; tells `window` (load `generation`) when done.
 void StartParse(const std::shared_ptr<ParseJob>& job, std::function<DecodedHtml()> source, const QUrl& url,
                 HWND window, unsigned generation) {
-  QThreadPool::globalInstance()->start([job, source = std::move(source), url, window, generation] {
+  // Counted from now, while it waits for a thread too.
+  auto counted = std::make_shared<ParseUnderWay>();
+  QThreadPool::globalInstance()->start([job, source = std::move(source), url, window, generation, counted] {
     const DecodedHtml decoded = source();
     std::shared_ptr<Tree> tree = ParseHtml(decoded.text, url);
     {

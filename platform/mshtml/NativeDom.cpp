@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -1057,9 +1056,12 @@ std::atomic<int> parsesUnderWay{0};
 
 int ParsesUnderWay() { return parsesUnderWay.load(); }
 
+ParseUnderWay::ParseUnderWay() { ++parsesUnderWay; }
+
+ParseUnderWay::~ParseUnderWay() { --parsesUnderWay; }
+
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url) {
-  ++parsesUnderWay;
-  const auto done = qScopeGuard([] { --parsesUnderWay; });
+  const ParseUnderWay counted;
   auto tree = std::make_shared<Tree>();
   tree->url = url;
   const QByteArray utf8 = NestingCap(html.toUtf8()).run();

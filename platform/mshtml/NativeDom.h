@@ -104,8 +104,16 @@ inline constexpr int MaxTreeDepth = 512;
 // engine, so the time taken grows with the size of the source only. Safe to
 // call on any thread.
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url);
-// How many parses are running at this moment, on any thread.
+// How many parses are running or waiting for a thread at this moment.
 int ParsesUnderWay();
+// Counts a parse as under way for as long as it lives.
+class ParseUnderWay {
+ public:
+  ParseUnderWay();
+  ~ParseUnderWay();
+  ParseUnderWay(const ParseUnderWay&) = delete;
+  ParseUnderWay& operator=(const ParseUnderWay&) = delete;
+};
 
 // The characters of an HTML source and the name of the character set that
 // decoded them (in lower case). The set comes from a byte-order mark, else
