@@ -67,18 +67,6 @@ String Text(I* object, HRESULT (I::*get)(BSTR*)) {
   return s;
 }
 
-// The same into `out`, reusing its room: the record's subtree texts are as
-// long as the document near its root, and a walk reads them for every element.
-template <class I>
-void TextInto(String& out, I* object, HRESULT (I::*get)(BSTR*)) {
-  BSTR b = nullptr;
-  const HRESULT hr = (object->*get)(&b);
-  out.resize(0);
-  out.append(reinterpret_cast<const QChar*>(b), qsizetype(SysStringLen(b)));
-  SysFreeString(b);
-  Check(hr);
-}
-
 template <class I>
 int Number(I* object, HRESULT (I::*get)(LONG*)) {
   LONG v = 0;
@@ -336,7 +324,7 @@ HRESULT TIEParser::LoadFromMoniker(const String& Url) {
   return hr;
 }
 
-bool TIEParser::WaitForDocument(bool& destroyed) {
+TIEParser::WaitResult TIEParser::WaitForDocument() {
   const std::shared_ptr<bool> alive = alive_;
   const DWORD thread = GetCurrentThreadId();
   QTimer timer;
@@ -346,22 +334,21 @@ bool TIEParser::WaitForDocument(bool& destroyed) {
   MSG msg;
   while (loop_) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (!*alive) {
-      destroyed = true;
-      return false;
-    }
-    if (!got) return false;  // the quit message ends the wait
+    if (!*alive) return WaitResult::Destroyed;
+    // The quit message ends the wait; it is taken, not posted again.
+    if (!got) return WaitResult::Quit;
     if (!msg.hwnd && msg.message == kParseDone) {
       loop_ = false;
-      return true;
+      return WaitResult::Completed;
     }
     if (!msg.hwnd && msg.message == kWaitTimedOut) {
       if (timer.isActive()) continue;  // one left over from an earlier wait
-      return false;
+      return WaitResult::TimedOut;
     }
     DispatchMessageW(&msg);
   }
-  return false;
+  // The loop flag was let go from elsewhere: the wait ends as by the quit message.
+  return WaitResult::Quit;
 }
 
 void TIEParser::Parse(const String& URL) {
@@ -390,13 +377,12 @@ void TIEParser::Parse(const String& URL) {
       return;
     }
 
-    bool destroyed = false;
-    const bool completed = WaitForDocument(destroyed);
-    if (destroyed) return;
-    if (completed) {
+    const WaitResult waited = WaitForDocument();
+    if (waited == WaitResult::Destroyed) return;
+    if (waited == WaitResult::Completed) {
       Complete();
       if (!busy_) return;  // the bad-document exit ended the parse
-    } else if (loop_) {
+    } else if (waited == WaitResult::TimedOut) {
       // The time limit passed: the page never came.
       if (fromHtml)
         Report(INET_E_CONNECTION_TIMEOUT, IEDownloadStrings::sLoadFromString,
@@ -444,29 +430,57 @@ void TIEParser::WalkElements() {
   LONG n = 0;
   Check(all_->get_length(&n));
   TElementInfo& e = elementInfo_;
+  NativeElementRecord record;
   for (int i = 0; i < int(n); ++i) {
     const ComPtr<IHTMLElement> element = Item<IHTMLElement>(all_.Get(), i);
     IHTMLElement* el = element.Get();
-    e.ClassName = Text(el, &IHTMLElement::get_className);
-    e.Id = Text(el, &IHTMLElement::get_id);
-    e.TagName = Text(el, &IHTMLElement::get_tagName);
-    e.Title = Text(el, &IHTMLElement::get_title);
-    e.Language = Text(el, &IHTMLElement::get_language);
-    e.SourceIndex = Number(el, &IHTMLElement::get_sourceIndex);
-    e.RecordNumber = Value(el, &IHTMLElement::get_recordNumber);
-    e.Lang = Text(el, &IHTMLElement::get_lang);
-    e.OffsetLeft = Number(el, &IHTMLElement::get_offsetLeft);
-    e.OffsetTop = Number(el, &IHTMLElement::get_offsetTop);
-    e.OffsetWidth = Number(el, &IHTMLElement::get_offsetWidth);
-    e.OffsetHeight = Number(el, &IHTMLElement::get_offsetHeight);
-    TextInto(e.InnerHTML, el, &IHTMLElement::get_innerHTML);
-    TextInto(e.InnerText, el, &IHTMLElement::get_innerText);
-    TextInto(e.OuterHTML, el, &IHTMLElement::get_outerHTML);
-    TextInto(e.OuterText, el, &IHTMLElement::get_outerText);
+    String tagName;
+    if (const ComPtr<INativeElementRecord> native = element.As<INativeElementRecord>()) {
+      // An element of a windowless document gives the whole record at once,
+      // its subtree texts sharing the document's own serialisation.
+      Check(native->ReadRecord(&record));
+      e.ClassName = std::move(record.className);
+      e.Id = std::move(record.id);
+      e.TagName = record.tagName;
+      e.Title = std::move(record.title);
+      e.Language = std::move(record.language);
+      e.SourceIndex = int(record.sourceIndex);
+      e.RecordNumber = std::move(record.recordNumber);
+      e.Lang = std::move(record.lang);
+      e.OffsetLeft = int(record.offsetLeft);
+      e.OffsetTop = int(record.offsetTop);
+      e.OffsetWidth = int(record.offsetWidth);
+      e.OffsetHeight = int(record.offsetHeight);
+      e.InnerHTML = std::move(record.innerHTML);
+      e.InnerText = std::move(record.innerText);
+      e.OuterHTML = std::move(record.outerHTML);
+      e.OuterText = std::move(record.outerText);
+      // The element's own tag name, whatever a handler makes of the record.
+      tagName = std::move(record.tagName);
+    } else {
+      e.ClassName = Text(el, &IHTMLElement::get_className);
+      e.Id = Text(el, &IHTMLElement::get_id);
+      e.TagName = Text(el, &IHTMLElement::get_tagName);
+      e.Title = Text(el, &IHTMLElement::get_title);
+      e.Language = Text(el, &IHTMLElement::get_language);
+      e.SourceIndex = Number(el, &IHTMLElement::get_sourceIndex);
+      e.RecordNumber = Value(el, &IHTMLElement::get_recordNumber);
+      e.Lang = Text(el, &IHTMLElement::get_lang);
+      e.OffsetLeft = Number(el, &IHTMLElement::get_offsetLeft);
+      e.OffsetTop = Number(el, &IHTMLElement::get_offsetTop);
+      e.OffsetWidth = Number(el, &IHTMLElement::get_offsetWidth);
+      e.OffsetHeight = Number(el, &IHTMLElement::get_offsetHeight);
+      e.InnerHTML = Text(el, &IHTMLElement::get_innerHTML);
+      e.InnerText = Text(el, &IHTMLElement::get_innerText);
+      e.OuterHTML = Text(el, &IHTMLElement::get_outerHTML);
+      e.OuterText = Text(el, &IHTMLElement::get_outerText);
+    }
     if (OnElement) OnElement(this, e);
-    RunTagRow(IEDownloadTools::IndexOfText(Text(el, &IHTMLElement::get_tagName), kTags), i, el);
+    if (tagName.isNull()) tagName = Text(el, &IHTMLElement::get_tagName);
+    RunTagRow(IEDownloadTools::IndexOfText(tagName, kTags), i, el);
   }
-  // The record keeps the last element's texts, not the room of the largest.
+  // The record keeps the last element's texts, not the document's whole
+  // serialisation they were cut from.
   for (String* text : {&e.InnerHTML, &e.InnerText, &e.OuterHTML, &e.OuterText}) text->squeeze();
 }
 

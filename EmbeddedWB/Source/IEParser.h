@@ -259,7 +259,9 @@ class TIEParser : public TComponent, public IOleClientSite, public IPropertyNoti
   // Runs the message loop until the completion message, a quit message or
   // the time-out; answers whether the document completed. Sets `destroyed`
   // when the parser went inside the loop.
-  bool WaitForDocument(bool& destroyed);
+  // How the wait for a complete document ended.
+  enum class WaitResult { Completed, Quit, TimedOut, Destroyed };
+  WaitResult WaitForDocument();
   void Complete();
   void WalkElements();
   void RunTagRow(int tag, int index, IHTMLElement* element);

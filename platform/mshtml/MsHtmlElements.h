@@ -278,6 +278,28 @@ struct IHTMLCommentElement : IDispatch {
 };
 NOCTIVANE_DECLARE_IID(IHTMLCommentElement, IDispatch, "{3050F20C-98B5-11CF-BB82-00AA00BDCE0B}")
 
+// ---------------------------------------------------------------- element records
+
+// The general properties of an element of a windowless document, read in one
+// call: what className, id, tagName, title, language, lang, sourceIndex,
+// recordNumber, the four offsets and innerHTML, innerText, outerHTML and
+// outerText give. The four subtree texts share the room of the document's own
+// serialisation instead of being copied (so a walk over every element costs
+// the document's size once); like any string cut from a larger one, they are
+// not followed by a null character.
+struct NativeElementRecord {
+  String className, id, tagName, title, language, lang;
+  LONG sourceIndex = 0, offsetLeft = 0, offsetTop = 0, offsetWidth = 0, offsetHeight = 0;
+  OleVariant recordNumber;
+  String innerHTML, innerText, outerHTML, outerText;
+};
+
+// Answered by the elements of windowless documents.
+struct INativeElementRecord : IUnknown {
+  virtual HRESULT ReadRecord(NativeElementRecord* record) = 0;
+};
+NOCTIVANE_DECLARE_IID(INativeElementRecord, IUnknown, "{6E6F6374-6976-616E-6501-000000000001}")
+
 // ---------------------------------------------------------------- third document interface
 
 struct IHTMLDocument3 : IDispatch {

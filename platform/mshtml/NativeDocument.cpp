@@ -2,7 +2,9 @@
 // loaded from a stream, a file, a moniker or document.write, whose ready state
 // moves through messages posted to a hidden window of the creating thread.
 // Advised property-notification sinks hear each move after the load call has
-// returned, from that thread's message loop.
+// returned, from that thread's message loop. The source of a load is parsed
+// on a worker thread, so a thread that waits for the document in its message
+// loop goes on answering; a read of the tree before then waits for it.
 #include "platform/mshtml/MsHtml.h"
 
 #include "platform/com/ConnectionPoints.h"
@@ -17,6 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace nativedom;
 using namespace comdisp;
@@ -26,6 +32,8 @@ namespace {
 // The message a document posts to its hidden window: WPARAM the load it
 // belongs to, LPARAM the ready state it moves to.
 constexpr UINT kReadyStateMessage = WM_APP + 0x525;
+// Posted by the worker that parsed a load's source: WPARAM the load.
+constexpr UINT kParsedMessage = WM_APP + 0x526;
 
 // What a document may fetch when its host does not say.
 constexpr DWORD kDefaultDownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS;
@@ -78,6 +86,46 @@ HRESULT ReadToEnd(IStream* stream, QByteArray& bytes) {
 }
 
 class NativeDocument;
+
+// ---------------------------------------------------------------- parsing
+
+// The parse of one load's source on a worker thread. The document that
+// started it takes the result when the worker's message comes, or waits for
+// it when the tree is read before; a document that has gone or begun
+// another load leaves it unread.
+struct ParseJob {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::shared_ptr<Tree> tree;
+  String charset;
+
+  // Waits for the worker; answers the tree and the character set.
+  std::pair<std::shared_ptr<Tree>, String> take() {
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [this] { return done; });
+    return {std::move(tree), std::move(charset)};
+  }
+};
+
+// Decodes and parses on a worker; tells `window` (load `generation`) when done.
+void StartParse(const std::shared_ptr<ParseJob>& job, std::function<DecodedHtml()> source, const QUrl& url,
+                HWND window, unsigned generation) {
+  // Counted from now, while it waits for a thread too.
+  auto counted = std::make_shared<ParseUnderWay>();
+  QThreadPool::globalInstance()->start([job, source = std::move(source), url, window, generation, counted] {
+    const DecodedHtml decoded = source();
+    std::shared_ptr<Tree> tree = ParseHtml(decoded.text, url);
+    {
+      std::lock_guard lock(job->mutex);
+      job->tree = std::move(tree);
+      job->charset = decoded.charset;
+      job->done = true;
+    }
+    job->finished.notify_all();
+    PostMessageW(window, kParsedMessage, WPARAM(generation), 0);
+  });
+}
 
 // ---------------------------------------------------------------- window
 
@@ -244,10 +292,14 @@ class NativeDocument final
   HRESULT get_cookie(BSTR* p) override { return Out(p, String()); }
   // The set the document is written in when saved.
   HRESULT put_charset(BSTR v) override {
+    settle();
     charset_ = LowerCase(BSTRToString(v).trimmed());
     return S_OK;
   }
-  HRESULT get_charset(BSTR* p) override { return Out(p, charset_); }
+  HRESULT get_charset(BSTR* p) override {
+    settle();
+    return Out(p, charset_);
+  }
   HRESULT put_defaultCharset(BSTR v) override {
     defaultCharset_ = LowerCase(BSTRToString(v).trimmed());
     return S_OK;
@@ -557,6 +609,7 @@ class NativeDocument final
  private:
   // The tree, parsed again from what was written since the last change.
   const std::shared_ptr<Tree>& tree() {
+    settle();
     if (stale_) {
       tree_ = ParseHtml(written_, url_);
       stale_ = false;
@@ -580,6 +633,7 @@ class NativeDocument final
     written_.clear();
     stale_ = false;
     url_ = url;
+    job_ = nullptr;
     tree_ = ParseHtml(String(), url_);
     charset_ = defaultCharset_;
     serverCharset_.clear();
@@ -591,22 +645,36 @@ class NativeDocument final
     post(READYSTATE_LOADING);
   }
 
-  // The source has arrived: parse it and let the ready state move on.
+  // The source has arrived: it is parsed on a worker, and the ready state
+  // moves on when the tree is there.
   void loadBytes(const QByteArray& bytes, const String& declaredCharset) {
-    const DecodedHtml decoded =
-        DecodeHtml(bytes, declaredCharset, !(downloadControl_ & DLCTL_NO_METACHARSET));
-    charset_ = decoded.charset;
     fileSize_ = bytes.size();
-    tree_ = ParseHtml(decoded.text, url_);
-    post(READYSTATE_INTERACTIVE);
-    post(READYSTATE_COMPLETE);
+    const bool useMeta = !(downloadControl_ & DLCTL_NO_METACHARSET);
+    job_ = std::make_shared<ParseJob>();
+    StartParse(
+        job_, [bytes, declaredCharset, useMeta] { return DecodeHtml(bytes, declaredCharset, useMeta); }, url_,
+        window_, generation_);
   }
 
   void finishWriting() {
-    tree();
+    settle();
+    stale_ = false;
     fileSize_ = written_.toUtf8().size();
-    post(READYSTATE_INTERACTIVE);
-    post(READYSTATE_COMPLETE);
+    job_ = std::make_shared<ParseJob>();
+    StartParse(
+        job_,
+        [text = written_, charset = charset_] {
+          return DecodedHtml{text, charset};
+        },
+        url_, window_, generation_);
+  }
+
+  // Takes the tree of a parse under way, waiting for it if need be.
+  void settle() {
+    if (!job_) return;
+    auto [tree, charset] = std::exchange(job_, nullptr)->take();
+    tree_ = std::move(tree);
+    charset_ = std::move(charset);
   }
 
   QByteArray savedBytes() { return EncodeHtml(DocumentHtml(*tree()), charset_); }
@@ -617,6 +685,13 @@ class NativeDocument final
 
   void handleMessage(TMessage& m) {
     if (!window_) return;  // going away
+    if (m.Msg == kParsedMessage) {
+      if (m.WParam != WPARAM(generation_)) return;  // a load that was replaced
+      settle();
+      post(READYSTATE_INTERACTIVE);
+      post(READYSTATE_COMPLETE);
+      return;
+    }
     if (m.Msg != kReadyStateMessage) {
       m.Result = DefWindowProcW(window_, m.Msg, m.WParam, m.LParam);
       return;
@@ -677,7 +752,8 @@ class NativeDocument final
   static const DispTable<Self> kTable;
 
   std::shared_ptr<Tree> tree_ = ParseHtml(String(), kBlank);
-  bool stale_ = false;  // written_ changed since tree_ was parsed
+  bool stale_ = false;             // written_ changed since tree_ was parsed
+  std::shared_ptr<ParseJob> job_;  // the parse of the load's source, until taken
   READYSTATE state_ = READYSTATE_UNINITIALIZED;
   unsigned generation_ = 0;
   HWND window_ = nullptr;
@@ -715,10 +791,12 @@ HRESULT NativeDocument::InvokeTitle(Self& self, WORD flags, DISPPARAMS* params, 
 }
 
 HRESULT NativeDocument::InvokeCharset(Self& self, WORD flags, DISPPARAMS* params, VARIANT* result) {
+  self.settle();
   if (flags & DISPATCH_PROPERTYPUT) {
     self.charset_ = LowerCase(PutText(params).trimmed());
     return S_OK;
   }
+  self.settle();
   return Get<&IHTMLDocument2::get_charset, Self>(self, flags, params, result);
 }
 

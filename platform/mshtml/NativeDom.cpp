@@ -2,13 +2,16 @@
 
 #include <gumbo.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace nativedom {
 
@@ -16,39 +19,58 @@ namespace {
 
 // ---------------------------------------------------------------- tag groups
 
-bool InSet(const String& tag, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (tag == QLatin1String(name)) return true;
-  return false;
+enum TagGroup : unsigned {
+  kVoid = 1,          // elements without content or end tag
+  kRawText = 2,       // elements whose text is written as it stands
+  kBlock = 4,         // elements whose text stands on lines of its own
+  kPreformatted = 8,  // elements whose whitespace is shown as it stands
+  kHidden = 16,       // elements that show no text
+};
+
+// The groups of a tag name, looked up once per name: serialising a page asks
+// for every element.
+unsigned LookUpGroups(const String& tag) {
+  static const QHash<String, unsigned> groups = [] {
+    QHash<String, unsigned> table;
+    auto add = [&table](unsigned group, std::initializer_list<const char*> names) {
+      for (const char* name : names) table[QString::fromLatin1(name)] |= group;
+    };
+    add(kVoid, {"AREA", "BASE", "BASEFONT", "BGSOUND", "BR", "COL", "EMBED", "FRAME", "HR", "IMG", "INPUT",
+                "ISINDEX", "KEYGEN", "LINK", "META", "PARAM", "SOURCE", "TRACK", "WBR"});
+    add(kRawText, {"SCRIPT", "STYLE", "XMP", "IFRAME", "NOEMBED", "NOFRAMES", "PLAINTEXT"});
+    add(kBlock, {"ADDRESS", "ARTICLE",  "ASIDE", "BLOCKQUOTE", "BODY",      "CAPTION",    "CENTER",  "DD",
+                 "DIR",     "DIV",      "DL",    "DT",         "FIELDSET",  "FIGCAPTION", "FIGURE",  "FOOTER",
+                 "FORM",    "FRAMESET", "H1",    "H2",         "H3",        "H4",         "H5",      "H6",
+                 "HEADER",  "HR",       "HTML",  "LEGEND",     "LI",        "LISTING",    "MAIN",    "MENU",
+                 "NAV",     "NOFRAMES", "OL",    "P",          "PLAINTEXT", "PRE",        "SECTION", "TABLE",
+                 "TBODY",   "TFOOT",    "THEAD", "TR",         "UL",        "XMP"});
+    add(kPreformatted, {"PRE", "LISTING", "PLAINTEXT", "XMP", "TEXTAREA"});
+    add(kHidden, {"HEAD", "SCRIPT", "STYLE", "TITLE", "TEMPLATE"});
+    return table;
+  }();
+  return groups.value(tag);
 }
 
-// Elements without content or end tag.
-bool IsVoid(const String& tag) {
-  return InSet(tag, {"AREA", "BASE", "BASEFONT", "BGSOUND", "BR", "COL", "EMBED", "FRAME", "HR", "IMG",
-                     "INPUT", "ISINDEX", "KEYGEN", "LINK", "META", "PARAM", "SOURCE", "TRACK", "WBR"});
+// The same, remembered by the name's storage: the elements of a known tag
+// share one string. A slot holds the string it was made for, so its storage
+// cannot go and come back with other characters while the slot remembers it.
+unsigned Groups(const String& tag) {
+  struct Slot {
+    String tag;
+    unsigned groups = 0;
+  };
+  thread_local Slot remembered[64];
+  Slot& slot = remembered[(quintptr(tag.constData()) >> 5) & 63];
+  if (slot.tag.constData() != tag.constData() || slot.tag.size() != tag.size())
+    slot = {tag, LookUpGroups(tag)};
+  return slot.groups;
 }
 
-// Elements whose text is written as it stands.
-bool IsRawText(const String& tag) {
-  return InSet(tag, {"SCRIPT", "STYLE", "XMP", "IFRAME", "NOEMBED", "NOFRAMES", "PLAINTEXT"});
-}
-
-bool IsBlock(const String& tag) {
-  return InSet(tag,
-               {"ADDRESS", "ARTICLE",  "ASIDE", "BLOCKQUOTE", "BODY",      "CAPTION",    "CENTER",  "DD",
-                "DIR",     "DIV",      "DL",    "DT",         "FIELDSET",  "FIGCAPTION", "FIGURE",  "FOOTER",
-                "FORM",    "FRAMESET", "H1",    "H2",         "H3",        "H4",         "H5",      "H6",
-                "HEADER",  "HR",       "HTML",  "LEGEND",     "LI",        "LISTING",    "MAIN",    "MENU",
-                "NAV",     "NOFRAMES", "OL",    "P",          "PLAINTEXT", "PRE",        "SECTION", "TABLE",
-                "TBODY",   "TFOOT",    "THEAD", "TR",         "UL",        "XMP"});
-}
-
-bool IsPreformatted(const String& tag) {
-  return InSet(tag, {"PRE", "LISTING", "PLAINTEXT", "XMP", "TEXTAREA"});
-}
-
-// Elements that show no text.
-bool IsHidden(const String& tag) { return InSet(tag, {"HEAD", "SCRIPT", "STYLE", "TITLE", "TEMPLATE"}); }
+bool IsVoid(const String& tag) { return Groups(tag) & kVoid; }
+bool IsRawText(const String& tag) { return Groups(tag) & kRawText; }
+bool IsBlock(const String& tag) { return Groups(tag) & kBlock; }
+bool IsPreformatted(const String& tag) { return Groups(tag) & kPreformatted; }
+bool IsHidden(const String& tag) { return Groups(tag) & kHidden; }
 
 bool IsAsciiSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
@@ -96,10 +118,15 @@ class GumboArena {
 String TagName(const GumboElement& e) {
   if (e.tag != GUMBO_TAG_UNKNOWN) {
     // One shared string per known tag: a page has thousands of elements.
-    static std::vector<String> known = std::vector<String>(size_t(GUMBO_TAG_UNKNOWN));
-    String& name = known[size_t(e.tag)];
-    if (name.isEmpty()) name = UpperCase(String::fromUtf8(gumbo_normalized_tagname(e.tag)));
-    return name;
+    // Made all at once, as documents are parsed on several threads.
+    static const std::vector<String> known = [] {
+      std::vector<String> names;
+      names.resize(size_t(GUMBO_TAG_UNKNOWN));
+      for (size_t tag = 0; tag < names.size(); ++tag)
+        names[tag] = UpperCase(String::fromUtf8(gumbo_normalized_tagname(GumboTag(tag))));
+      return names;
+    }();
+    return known[size_t(e.tag)];
   }
   GumboStringPiece piece = e.original_tag;
   if (piece.data && piece.length) gumbo_tag_from_original_text(&piece);
@@ -186,6 +213,443 @@ void EnsureTitle(Tree& tree) {
   title->tag = QStringLiteral("TITLE");
   Append(head, title);
 }
+
+// ---------------------------------------------------------------- nesting
+
+// The engine's parser puts no element deeper than its depth limit: once its
+// stack of open elements is that deep, a new element (or comment) goes beside
+// the current one, into the current one's parent, while its end tag still
+// closes it and text still goes into the current element. Gumbo would nest
+// them all, and its work per tag grows with the depth, so markup nested ten
+// thousand deep takes it minutes. The source is scanned first with a light
+// model of the stack (tags, implied ends, raw text, foreign content); only
+// where the model passes the limit is the markup rewritten: the element
+// still open at the deepest level is closed before anything new comes there,
+// and end tags of elements already closed that way are dropped. Gumbo then
+// never nests past the limit and builds the engine's tree.
+class NestingCap {
+ public:
+  explicit NestingCap(const QByteArray& in) : in_(in), s_(in.constData()), n_(in.size()) {
+    std::fill(std::begin(recent_), std::end(recent_), -1);
+    for (const char* name : kKnown) intern(QByteArray(name));
+  }
+
+  // The source to parse: `in` itself when nothing nests past the limit.
+  QByteArray run() {
+    qsizetype i = 0;
+    while (i < n_) {
+      const char* lt = static_cast<const char*>(std::memchr(s_ + i, '<', size_t(n_ - i)));
+      if (!lt) break;
+      i = lt - s_;
+      i = markup(i);
+    }
+    if (!rewritten_) return in_;
+    out_.append(s_ + copied_, n_ - copied_);
+    return out_;
+  }
+
+ private:
+  // Entries at this position of the stack and above are the deepest level:
+  // they all go into the element below it. The model leaves out HTML and
+  // BODY, which the engine counts in its limit.
+  static constexpr qsizetype kDeepLevel = MaxTreeDepth - 2;
+  // How far an implied end or an end tag looks down the stack for its element.
+  static constexpr qsizetype kSearch = kDeepLevel + 64;
+
+  enum Known {
+    kP,
+    kLi,
+    kDd,
+    kDt,
+    kTd,
+    kTh,
+    kTr,
+    kTbody,
+    kThead,
+    kTfoot,
+    kTable,
+    kOption,
+    kOptgroup,
+    kSelect,
+    kA,
+    kNobr,
+    kButton,
+    kForm,
+    kSvg,
+    kMath,
+    kCaption,
+    kMarquee,
+    kObject,
+    kApplet,
+    kTemplate,
+    kUl,
+    kOl,
+    kDl,
+    kCount
+  };
+  static constexpr const char* kKnown[] = {
+      "p",       "li",      "dd",       "dt",     "td",       "th",   "tr",     "tbody", "thead", "tfoot",
+      "table",   "option",  "optgroup", "select", "a",        "nobr", "button", "form",  "svg",   "math",
+      "caption", "marquee", "object",   "applet", "template", "ul",   "ol",     "dl"};
+
+  struct Entry {
+    int name;
+    bool foreign;  // inside svg or math
+  };
+
+  enum Group : unsigned char {
+    kGroupVoid = 1,
+    kGroupFrame = 2,
+    kGroupRawText = 4,
+    kGroupClosesP = 8,
+    kGroupFormatting = 16,  // closed by the adoption of its end tag
+    kGroupPhrasing = 32,    // may stand between a formatting element and its end tag
+  };
+
+  // Where a name was last found, by its length and its ends: a page uses a
+  // few dozen names over and over.
+  static size_t RecentSlot(const QByteArray& name) {
+    return name.isEmpty() ? 0
+                          : (size_t(name.size()) * 31 + uchar(name.front()) * 7 + uchar(name.back())) & 63;
+  }
+  // The name's number; -1 when it was never seen.
+  int numberOf(const QByteArray& lower) {
+    int& recent = recent_[RecentSlot(lower)];
+    if (recent >= 0 && names_[size_t(recent)] == lower) return recent;
+    const auto it = ids_.constFind(lower);
+    if (it == ids_.constEnd()) return -1;
+    recent = *it;
+    return *it;
+  }
+
+  int intern(const QByteArray& lower) {
+    if (const int known = numberOf(lower); known >= 0) return known;
+    const int id = int(names_.size());
+    ids_.insert(lower, id);
+    names_.push_back(lower);
+    open_.push_back(0);
+    groups_.push_back((IsVoid(lower) ? kGroupVoid : 0) | (IsFrame(lower) ? kGroupFrame : 0) |
+                      (IsRawText(lower) ? kGroupRawText : 0) | (ClosesP(lower) ? kGroupClosesP : 0) |
+                      (IsFormatting(lower) ? kGroupFormatting | kGroupPhrasing : 0) |
+                      (IsPhrasing(lower) ? kGroupPhrasing : 0));
+    return id;
+  }
+  bool in(int id, Group group) const { return groups_[size_t(id)] & group; }
+
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+  static bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  static char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+  static bool InList(const QByteArray& name, std::initializer_list<const char*> list) {
+    for (const char* item : list)
+      if (name == item) return true;
+    return false;
+  }
+  static bool IsVoid(const QByteArray& n) {
+    return InList(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img",
+                      "image", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"});
+  }
+  // Elements that are always there once, under everything else.
+  static bool IsFrame(const QByteArray& n) { return InList(n, {"html", "head", "body", "frameset"}); }
+  static bool IsRawText(const QByteArray& n) {
+    return InList(n, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"});
+  }
+  static bool ClosesP(const QByteArray& n) {
+    return InList(n,
+                  {"address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
+                   "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup",
+                   "main",    "menu",    "nav",      "ol",         "p",      "section", "summary", "ul",
+                   "h1",      "h2",      "h3",       "h4",         "h5",     "h6",      "pre",     "listing",
+                   "form",    "hr",      "xmp",      "li",         "dd",     "dt"});
+  }
+  static bool IsFormatting(const QByteArray& n) {
+    return InList(
+        n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+  }
+  static bool IsPhrasing(const QByteArray& n) {
+    return InList(
+        n, {"abbr", "bdi",    "bdo",   "cite",     "data",   "dfn",   "kbd",   "label",   "mark", "q",
+            "rp",   "rt",     "ruby",  "samp",     "span",   "sub",   "sup",   "time",    "var",  "ins",
+            "del",  "output", "meter", "progress", "canvas", "audio", "video", "picture", "map",  "slot"});
+  }
+  bool isBoundary(int id) const {
+    return id == kTable || id == kTd || id == kTh || id == kCaption || id == kMarquee || id == kObject ||
+           id == kApplet || id == kTemplate || id == kButton || id == kSelect;
+  }
+
+  // Where the nearest open element among `ids` stands, looking down from the
+  // top no further than a boundary of its scope; -1 when there is none.
+  qsizetype find(std::initializer_list<int> ids, bool stopAtBoundary) const {
+    return findUntil(ids, [this, stopAtBoundary](int id) { return stopAtBoundary && isBoundary(id); });
+  }
+  // The same, stopping at the elements `stop` names.
+  template <class Stop>
+  qsizetype findUntil(std::initializer_list<int> ids, Stop stop) const {
+    const qsizetype last = std::max<qsizetype>(0, qsizetype(stack_.size()) - kSearch);
+    for (qsizetype k = qsizetype(stack_.size()) - 1; k >= last; --k) {
+      const int id = stack_[size_t(k)].name;
+      for (int want : ids)
+        if (id == want) return k;
+      if (stop(id)) return -1;
+    }
+    return -1;
+  }
+  template <class Stop>
+  void closeUntil(std::initializer_list<int> ids, Stop stop) {
+    const qsizetype k = findUntil(ids, stop);
+    if (k >= 0) popTo(k);
+  }
+  // Elements that end the search of a list item for an earlier one.
+  bool endsItemSearch(int id) const {
+    return !in(id, kGroupPhrasing) && id != kP && names_[size_t(id)] != "div" &&
+           names_[size_t(id)] != "address";
+  }
+
+  // A formatting element closed by an end tag, or by a new one of its kind:
+  // with a block inside it, it leaves the block open and only the element
+  // itself goes; else everything above it goes too.
+  void closeFormatting(qsizetype k) {
+    const int id = stack_[size_t(k)].name;
+    for (qsizetype m = k + 1; m < qsizetype(stack_.size()); ++m) {
+      if (in(stack_[size_t(m)].name, kGroupPhrasing)) continue;
+      --open_[size_t(id)];
+      stack_.erase(stack_.begin() + k);
+      if (deepOpen_ == k) deepOpen_ = -1;
+      if (deepOpen_ > k) --deepOpen_;
+      return;
+    }
+    popTo(k);
+  }
+
+  void popTo(qsizetype k) {
+    while (qsizetype(stack_.size()) > k) {
+      --open_[size_t(stack_.back().name)];
+      if (deepOpen_ == qsizetype(stack_.size()) - 1) deepOpen_ = -1;
+      stack_.pop_back();
+    }
+  }
+  void closeFound(std::initializer_list<int> ids, bool stopAtBoundary) {
+    const qsizetype k = find(ids, stopAtBoundary);
+    if (k >= 0) popTo(k);
+  }
+
+  void rewrite(qsizetype at, const QByteArray& text, qsizetype resumeAt) {
+    out_.append(s_ + copied_, at - copied_);
+    out_.append(text);
+    copied_ = resumeAt;
+    rewritten_ = true;
+  }
+
+  // Something new is put at the deepest level: the element open there in
+  // the output is closed first, so that the new one goes beside it.
+  void insertAt(qsizetype at) {
+    if (qsizetype(stack_.size()) <= kDeepLevel || deepOpen_ < 0) return;
+    rewrite(at, "</" + names_[size_t(stack_[size_t(deepOpen_)].name)] + '>', at);
+    deepOpen_ = -1;
+  }
+
+  bool inForeign() const { return !stack_.empty() && stack_.back().foreign; }
+
+  // Reads the tag or comment at `i` (a '<'); returns where scanning goes on.
+  qsizetype markup(qsizetype i) {
+    if (i + 1 >= n_) return n_;
+    const char c = s_[i + 1];
+    if (c == '!') {
+      if (i + 3 < n_ && s_[i + 2] == '-' && s_[i + 3] == '-') {
+        insertAt(i);
+        qsizetype j = i + 4;
+        if (j < n_ && s_[j] == '>') return j + 1;
+        if (j + 1 < n_ && s_[j] == '-' && s_[j + 1] == '>') return j + 2;
+        const qsizetype end = in_.indexOf("-->", j);
+        return end < 0 ? n_ : end + 3;
+      }
+      return skipTo(i + 2, '>');
+    }
+    if (c == '?') return skipTo(i + 2, '>');
+    if (c == '/') {
+      if (i + 2 < n_ && IsAlpha(s_[i + 2])) return endTag(i);
+      return skipTo(i + 2, '>');
+    }
+    if (IsAlpha(c)) return startTag(i);
+    return i + 1;
+  }
+
+  qsizetype skipTo(qsizetype j, char c) {
+    const qsizetype end = in_.indexOf(c, j);
+    return end < 0 ? n_ : end + 1;
+  }
+
+  // The tag name from `j`, in lower case; `j` moves past it.
+  const QByteArray& name(qsizetype& j) {
+    const qsizetype from = j;
+    while (j < n_ && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>') ++j;
+    scratch_.resize(j - from);
+    for (qsizetype k = from; k < j; ++k) scratch_[k - from] = Lower(s_[k]);
+    return scratch_;
+  }
+
+  // Past the attributes from `j` to the tag's '>'; -1 when the source ends
+  // first. `selfClosing` tells whether the tag ended in "/>".
+  qsizetype attributesEnd(qsizetype j, bool& selfClosing) const {
+    selfClosing = false;
+    while (j < n_) {
+      const char c = s_[j];
+      if (c == '>') return j;
+      if (IsSpace(c)) {
+        ++j;
+        continue;
+      }
+      if (c == '/') {
+        selfClosing = j + 1 < n_ && s_[j + 1] == '>';
+        ++j;
+        continue;
+      }
+      selfClosing = false;
+      ++j;  // the name's first character may be anything, '=' too
+      while (j < n_ && !IsSpace(s_[j]) && s_[j] != '/' && s_[j] != '>' && s_[j] != '=') ++j;
+      while (j < n_ && IsSpace(s_[j])) ++j;
+      if (j >= n_ || s_[j] != '=') continue;
+      ++j;
+      while (j < n_ && IsSpace(s_[j])) ++j;
+      if (j < n_ && (s_[j] == '"' || s_[j] == '\'')) {
+        const qsizetype close = in_.indexOf(s_[j], j + 1);
+        if (close < 0) return -1;
+        j = close + 1;
+      } else {
+        while (j < n_ && !IsSpace(s_[j]) && s_[j] != '>') ++j;
+      }
+    }
+    return -1;
+  }
+
+  qsizetype startTag(qsizetype i) {
+    qsizetype j = i + 1;
+    const int id = intern(name(j));
+    bool selfClosing = false;
+    const qsizetype gt = attributesEnd(j, selfClosing);
+    if (gt < 0) return n_;
+    const bool foreign = inForeign();
+    if (!foreign && in(id, kGroupFrame)) return gt + 1;
+    if (!foreign && id == kSelect) {
+      // A list box inside a list box ends the first, and is dropped.
+      const qsizetype k = findUntil({kSelect}, [](int at) { return at != kOption && at != kOptgroup; });
+      if (k >= 0) {
+        popTo(k);
+        return gt + 1;
+      }
+    }
+    if (!foreign) impliedEnds(id);
+    if (!foreign && id == kForm && open_[kForm] > 0) return gt + 1;  // a form in a form is dropped
+    insertAt(i);
+    if (!foreign && names_[size_t(id)] == "plaintext") return n_;  // the rest is text
+    if (foreign ? selfClosing : in(id, kGroupVoid)) return gt + 1;
+    if (!foreign && in(id, kGroupRawText)) {
+      // The text runs to the element's own end tag, which closes it.
+      for (qsizetype k = gt + 1;; ++k) {
+        k = in_.indexOf("</", k);
+        if (k < 0) return n_;
+        qsizetype e = k + 2;
+        if (name(e) == names_[size_t(id)]) return skipTo(e, '>');
+      }
+    }
+    if (qsizetype(stack_.size()) >= kDeepLevel) deepOpen_ = qsizetype(stack_.size());
+    stack_.push_back({id, foreign || id == kSvg || id == kMath});
+    ++open_[size_t(id)];
+    return gt + 1;
+  }
+
+  // The ends a start tag implies, as far as the depth of the tree goes.
+  void impliedEnds(int id) {
+    const auto table = [](int at) { return at == kTable; };
+    const auto item = [this](int at) { return endsItemSearch(at); };
+    switch (id) {
+      case kLi: closeUntil({kLi}, item); break;
+      case kDd:
+      case kDt: closeUntil({kDd, kDt}, item); break;
+      case kTd:
+      case kTh: closeUntil({kTd, kTh}, table); break;
+      case kTr: closeUntil({kTr}, table); break;
+      case kTbody:
+      case kThead:
+      case kTfoot: closeUntil({kTbody, kThead, kTfoot}, table); break;
+      case kOption:
+        if (!stack_.empty() && stack_.back().name == kOption) popTo(qsizetype(stack_.size()) - 1);
+        break;
+      case kOptgroup:
+        if (!stack_.empty() && stack_.back().name == kOption) popTo(qsizetype(stack_.size()) - 1);
+        // Option groups end one another inside a list box only.
+        if (!stack_.empty() && stack_.back().name == kOptgroup &&
+            findUntil({kSelect}, [](int at) { return at != kOption && at != kOptgroup; }) >= 0)
+          popTo(qsizetype(stack_.size()) - 1);
+        break;
+      case kA:
+      case kNobr:
+        if (const qsizetype k = find({id}, true); k >= 0) closeFormatting(k);
+        break;
+      case kButton: closeFound({kButton}, true); break;
+      case kTable:
+        if (!stack_.empty() && stack_.back().name == kTable) popTo(qsizetype(stack_.size()) - 1);
+        break;
+      default: break;
+    }
+    if (in(id, kGroupClosesP)) closeFound({kP}, true);
+  }
+
+  qsizetype endTag(qsizetype i) {
+    qsizetype j = i + 2;
+    const int id = numberOf(name(j));
+    bool selfClosing = false;
+    const qsizetype gt = attributesEnd(j, selfClosing);
+    if (gt < 0) return n_;
+    if (id < 0 || open_[size_t(id)] == 0) return gt + 1;
+    const bool table = id == kTable || id == kTr || id == kTd || id == kTh || id == kTbody || id == kThead ||
+                       id == kTfoot || id == kCaption;
+    qsizetype k = -1;
+    if (id == kLi) {
+      // A list item is closed only from inside its own list.
+      const qsizetype last = std::max<qsizetype>(0, qsizetype(stack_.size()) - kSearch);
+      for (qsizetype m = qsizetype(stack_.size()) - 1; m >= last && k < 0; --m) {
+        const int at = stack_[size_t(m)].name;
+        if (at == kLi) k = m;
+        if (at == kUl || at == kOl || isBoundary(at)) break;
+      }
+    } else {
+      k = find({id}, !table && !isBoundary(id));
+    }
+    if (k < 0) return gt + 1;
+    if (in(id, kGroupFormatting) && std::any_of(stack_.begin() + k + 1, stack_.end(), [this](const Entry& e) {
+          return !in(e.name, kGroupPhrasing);
+        })) {
+      closeFormatting(k);
+      return gt + 1;
+    }
+    const qsizetype deep = deepOpen_;
+    const QByteArray deepName = deep >= 0 ? names_[size_t(stack_[size_t(deep)].name)] : QByteArray();
+    popTo(k);
+    if (k < kDeepLevel) return gt + 1;  // it closes what is open above it too
+    if (deep == k) return gt + 1;
+    // The element was closed when something came beside it: its end tag
+    // closes the one open there now, if any.
+    rewrite(i, deep > k ? "</" + deepName + '>' : QByteArray(), gt + 1);
+    return gt + 1;
+  }
+
+  const QByteArray& in_;
+  const char* const s_;
+  const qsizetype n_;
+  QHash<QByteArray, int> ids_;
+  std::vector<QByteArray> names_;
+  std::vector<int> open_;
+  std::vector<unsigned char> groups_;
+  std::vector<Entry> stack_;
+  QByteArray scratch_;  // the last tag name read
+  int recent_[64];
+  // The entry at the deepest level still open in the output; -1 for none.
+  qsizetype deepOpen_ = -1;
+  QByteArray out_;
+  qsizetype copied_ = 0;
+  bool rewritten_ = false;
+};
 
 // ---------------------------------------------------------------- markup
 
@@ -488,7 +952,8 @@ String Decode(const QByteArray& bytes, const String& charset) {
 
 // The character set a meta element names near the start of the source.
 String MetaCharset(const QByteArray& bytes) {
-  static const QRegularExpression kMeta(
+  // One per thread: sources are decoded on worker threads.
+  static thread_local const QRegularExpression kMeta(
       QStringLiteral(R"(<meta\b[^>]*?charset\s*=\s*["']?\s*([A-Za-z0-9_.:-]+))"),
       QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = kMeta.match(String::fromLatin1(bytes.left(4096)));
@@ -585,10 +1050,21 @@ String Tree::resolve(const String& value) const {
   return base.resolved(relative).toString(QUrl::FullyEncoded);
 }
 
+namespace {
+std::atomic<int> parsesUnderWay{0};
+}  // namespace
+
+int ParsesUnderWay() { return parsesUnderWay.load(); }
+
+ParseUnderWay::ParseUnderWay() { ++parsesUnderWay; }
+
+ParseUnderWay::~ParseUnderWay() { --parsesUnderWay; }
+
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url) {
+  const ParseUnderWay counted;
   auto tree = std::make_shared<Tree>();
   tree->url = url;
-  const QByteArray utf8 = html.toUtf8();
+  const QByteArray utf8 = NestingCap(html.toUtf8()).run();
   {
     GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
@@ -735,6 +1211,37 @@ QStringView CachedInnerText(const Tree& tree, const Node* node, String& spare) {
   if (node->kind != NodeKind::Element) return {};
   if (IsTextAsItStands(node) || !Cached(tree, node)) return spare = InnerText(node);
   return QStringView(tree.textCache).sliced(node->textBegin, node->textEnd - node->textBegin);
+}
+
+namespace {
+
+// `length` characters of `whole` from `from`, in the room of `whole`.
+String Slice(const String& whole, qsizetype from, qsizetype length) {
+  if (from == 0 && length == whole.size()) return whole;
+  QString::DataPointer& d = const_cast<String&>(whole).data_ptr();
+  if (!d.d_ptr() || length == 0) return whole.mid(from, length);
+  d.d_ptr()->ref();
+  return String(QString::DataPointer(d.d_ptr(), d.data() + from, length));
+}
+
+}  // namespace
+
+String SharedOuterHtml(const Tree& tree, const Node* node) {
+  if (!node->isElement()) return String();
+  if (!Cached(tree, node)) return OuterHtml(node);
+  return Slice(tree.markupCache, node->outerBegin, node->outerEnd - node->outerBegin);
+}
+
+String SharedInnerHtml(const Tree& tree, const Node* node) {
+  if (!node->isElement()) return String();
+  if (!Cached(tree, node)) return InnerHtml(node);
+  return Slice(tree.markupCache, node->innerBegin, node->innerEnd - node->innerBegin);
+}
+
+String SharedInnerText(const Tree& tree, const Node* node) {
+  if (node->kind != NodeKind::Element) return String();
+  if (IsTextAsItStands(node) || !Cached(tree, node)) return InnerText(node);
+  return Slice(tree.textCache, node->textBegin, node->textEnd - node->textBegin);
 }
 
 String DocumentTitle(const Tree& tree) {

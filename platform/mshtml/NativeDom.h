@@ -95,8 +95,25 @@ struct Tree {
   String resolve(const String& value) const;
 };
 
-// Parses `html` into a new tree with the address `url`.
+// How deep elements nest below the HTML element at most, as the engine's
+// parser builds its trees.
+inline constexpr int MaxTreeDepth = 512;
+
+// Parses `html` into a new tree with the address `url`. An element that would
+// nest deeper than MaxTreeDepth goes beside its parent instead, as in the
+// engine, so the time taken grows with the size of the source only. Safe to
+// call on any thread.
 std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url);
+// How many parses are running or waiting for a thread at this moment.
+int ParsesUnderWay();
+// Counts a parse as under way for as long as it lives.
+class ParseUnderWay {
+ public:
+  ParseUnderWay();
+  ~ParseUnderWay();
+  ParseUnderWay(const ParseUnderWay&) = delete;
+  ParseUnderWay& operator=(const ParseUnderWay&) = delete;
+};
 
 // The characters of an HTML source and the name of the character set that
 // decoded them (in lower case). The set comes from a byte-order mark, else
@@ -122,6 +139,11 @@ String InnerHtml(const Node* node);
 QStringView CachedOuterHtml(const Tree& tree, const Node* node, String& spare);
 QStringView CachedInnerHtml(const Tree& tree, const Node* node, String& spare);
 QStringView CachedInnerText(const Tree& tree, const Node* node, String& spare);
+// The same as strings that share the room of the tree's serialisations, not
+// copied; they are not followed by a null character.
+String SharedOuterHtml(const Tree& tree, const Node* node);
+String SharedInnerHtml(const Tree& tree, const Node* node);
+String SharedInnerText(const Tree& tree, const Node* node);
 // The whole document's markup: its top-level nodes, one to a line.
 String DocumentHtml(const Tree& tree);
 // The rendered text: whitespace collapsed outside preformatted blocks, CR LF

@@ -136,7 +136,8 @@ class ElementObject final
     : public TableDispatch<ElementObject, IHTMLElement, IHTMLAnchorElement, IHTMLImgElement, IHTMLMetaElement,
                            IHTMLScriptElement, IHTMLFormElement, IHTMLBodyElement, IHTMLFrameSetElement,
                            IHTMLBaseElement, IHTMLBaseFontElement, IHTMLBRElement, IHTMLHRElement,
-                           IHTMLDivElement, IHTMLFontElement, IHTMLMarqueeElement, IHTMLCommentElement> {
+                           IHTMLDivElement, IHTMLFontElement, IHTMLMarqueeElement, IHTMLCommentElement,
+                           INativeElementRecord> {
  public:
   ElementObject(std::shared_ptr<Tree> tree, Node* node, IDispatch* document)
       : TableDispatch(kCommonTable, TagTable(*node)),
@@ -240,6 +241,35 @@ class ElementObject final
     return Out(p, CachedOuterHtml(*tree_, node_, spare));
   }
   HRESULT get_outerText(BSTR* p) override { return get_innerText(p); }
+
+  // ---- INativeElementRecord
+  HRESULT ReadRecord(NativeElementRecord* r) override {
+    if (!r) return E_POINTER;
+    // One pass over the attributes; the first of a name counts, as for the
+    // properties.
+    static const String kNames[] = {QStringLiteral("class"), QStringLiteral("id"), QStringLiteral("title"),
+                                    QStringLiteral("language"), QStringLiteral("lang")};
+    String* fields[] = {&r->className, &r->id, &r->title, &r->language, &r->lang};
+    bool found[std::size(kNames)] = {};
+    for (String* field : fields) *field = String();
+    for (const Attribute& a : node_->attributes)
+      for (size_t k = 0; k < std::size(kNames); ++k)
+        if (!found[k] && a.name.size() == kNames[k].size() &&
+            a.name.compare(kNames[k], Qt::CaseInsensitive) == 0) {
+          found[k] = true;
+          *fields[k] = a.value;
+        }
+    r->tagName = node_->tag;
+    r->sourceIndex = LONG(node_->sourceIndex);
+    r->recordNumber = OleVariant::Null();
+    r->offsetLeft = r->offsetTop = r->offsetWidth = r->offsetHeight = 0;
+    r->innerHTML = SharedInnerHtml(*tree_, node_);
+    r->innerText = SharedInnerText(*tree_, node_);
+    r->outerHTML = SharedOuterHtml(*tree_, node_);
+    r->outerText = r->innerText;
+    return S_OK;
+  }
+
   HRESULT click() override { return S_OK; }
   HRESULT toString(BSTR* p) override {
     return node_->is("A") ? get_href(p) : Out(p, QStringLiteral("[object]"));
@@ -260,9 +290,14 @@ class ElementObject final
   HRESULT get_align(BSTR* p) override { return attr(p, "align"); }
   HRESULT get_href(BSTR* p) override {
     if (node_->is("BASE")) return attr(p, "href");
-    return url(p, node_->is("IMG") ? "src" : "href");
+    address();
+    return Out(p, addressText_);
   }
-  HRESULT get_src(BSTR* p) override { return node_->is("IMG") ? url(p, "src") : attr(p, "src"); }
+  HRESULT get_src(BSTR* p) override {
+    if (!node_->is("IMG")) return attr(p, "src");
+    address();
+    return Out(p, addressText_);
+  }
   HRESULT get_text(BSTR* p) override {
     if (node_->kind != NodeKind::Element) return Out(p, node_->text);  // comment: its markup
     return Out(p, node_->is("COMMENT") ? InnerHtml(node_) : TextContent(node_));
@@ -440,7 +475,8 @@ class ElementObject final
     if (addressGeneration_ != tree_->generation) {
       const char* name = node_->is("IMG") ? "src" : "href";
       const Attribute* a = node_->findAttribute(QLatin1String(name));
-      address_ = a ? QUrl(tree_->resolve(a->value)) : QUrl();
+      addressText_ = a ? tree_->resolve(a->value) : String();
+      address_ = a ? QUrl(addressText_) : QUrl();
       addressGeneration_ = tree_->generation;
     }
     return address_;
@@ -456,6 +492,7 @@ class ElementObject final
   Node* node_;
   ComPtr<IDispatch> document_;
   mutable QUrl address_;
+  mutable String addressText_;  // the same as it reads
   mutable unsigned addressGeneration_ = 0;
 };
 

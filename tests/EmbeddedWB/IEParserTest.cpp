@@ -1,10 +1,12 @@
 // The page parser on real windowless documents: from its Html text, from
 // file:// pages and from the loopback server; the order of its events, its
-// exits, the ambient answer, its lifetime around its own wait, and the proxy
-// it applies.
+// exits, the ambient answer, its lifetime around its own wait (also while a
+// deeply nested page is parsed, and when the quit message comes), and the
+// proxy it applies.
 #include "EmbeddedWB/Source/IEParser.h"
 
 #include "EmbeddedWB/Source/IEDownloadStrings.h"
+#include "platform/mshtml/NativeDom.h"
 #include "platform/urlmon/UrlMon.h"
 #include "platform/winapi/Windows.h"
 #include "platform/wininet/WinInet.h"
@@ -137,6 +139,57 @@ TEST_F(IEParserTest, AParseFromHtmlRaisesItsEventsInOrder) {
   EXPECT_TRUE(parser.Html().isEmpty());
   EXPECT_EQ(parser.State(), psStopped);
   EXPECT_FALSE(parser.Busy());
+}
+
+TEST_F(IEParserTest, TheRecordHoldsWhatTheElementAnswers) {
+  // Every element's record against its own properties read one by one,
+  // also after a handler has changed the record of an element before.
+  TIEParser parser(nullptr);
+  int checked = 0;
+  parser.OnElement = [&](TObject* sender, TElementInfo& e) {
+    auto* p = static_cast<TIEParser*>(sender);
+    ComPtr<IDispatch> item;
+    ASSERT_EQ(p->Elements()->item(OleVariant(e.SourceIndex), OleVariant(0), &item), S_OK);
+    const ComPtr<IHTMLElement> el = item.As<IHTMLElement>();
+    ASSERT_TRUE(el);
+    auto text = [&](HRESULT (IHTMLElement::*get)(BSTR*)) {
+      BSTR b = nullptr;
+      EXPECT_EQ((el.Get()->*get)(&b), S_OK);
+      const String s = BSTRToString(b);
+      SysFreeString(b);
+      return s;
+    };
+    SCOPED_TRACE(e.TagName.toStdString() + " #" + std::to_string(e.SourceIndex));
+    EXPECT_EQ(e.ClassName, text(&IHTMLElement::get_className));
+    EXPECT_EQ(e.Id, text(&IHTMLElement::get_id));
+    EXPECT_EQ(e.TagName, text(&IHTMLElement::get_tagName));
+    EXPECT_EQ(e.Title, text(&IHTMLElement::get_title));
+    EXPECT_EQ(e.Language, text(&IHTMLElement::get_language));
+    EXPECT_EQ(e.Lang, text(&IHTMLElement::get_lang));
+    EXPECT_EQ(e.InnerHTML, text(&IHTMLElement::get_innerHTML));
+    EXPECT_EQ(e.InnerText, text(&IHTMLElement::get_innerText));
+    EXPECT_EQ(e.OuterHTML, text(&IHTMLElement::get_outerHTML));
+    EXPECT_EQ(e.OuterText, text(&IHTMLElement::get_outerText));
+    EXPECT_TRUE(e.RecordNumber.isNull());
+    EXPECT_EQ(e.OffsetWidth, 0);
+    ++checked;
+    // A handler may write into the record; the tag lookup and the next
+    // element's record are not affected.
+    e.TagName = "IMG";
+    e.InnerHTML.append("changed");
+    e.OuterHTML[0] = u'#';
+  };
+  int images = 0;
+  parser.OnImage = [&](TObject*, String, String, String, String, String, String, String, bool, OleVariant&,
+                       OleVariant&, int, int, int, int, TElementInfo&) { ++images; };
+  parser.SetHtml(String(kPage) +
+                 "<pre class=\"c\" id=i title=t lang=en language=js> a\n <b>b</b></pre><table><tr><td>x<td>y"
+                 "</table><textarea>t  a</textarea>");
+  parser.Parse(String());
+  EXPECT_GT(checked, 20);
+  EXPECT_EQ(images, 1);
+  // The record keeps the last element's own texts.
+  EXPECT_EQ(parser.ElementInfo().InnerText, "t  a");
 }
 
 TEST_F(IEParserTest, ShortOrMissingDocumentsEndTheParseAtOnce) {
@@ -396,6 +449,112 @@ TEST_F(IEParserTest, ParseInsideTheWaitIsRefusedAndDestructionInsideItEndsIt) {
     EXPECT_EQ(r.count("state 2"), 0);
     EXPECT_EQ(r.count("element"), 0);
   }
+}
+
+// Two megabytes of nested divs.
+QByteArray NestedDivs() { return QByteArray("<div>").repeated(2 * 1024 * 1024 / 5) + "bottom"; }
+
+bool NoParseRunning() {
+  return testsupport::waitFor([] { return nativedom::ParsesUnderWay() == 0; }, 120000);
+}
+
+TEST_F(IEParserTest, ANestedPageParsesWhileTheProgramAnswers) {
+  const String url = FilePage("nested.html", NestedDivs());
+  TIEParser parser(nullptr);
+  Recorder r;
+  r.bind(parser);
+  long elements = 0, divs = 0;
+  parser.OnElement = [&](TObject*, TElementInfo&) { ++elements; };
+  parser.OnDiv = [&](TObject*, String, bool, TElementInfo&) { ++divs; };
+  int ticksWhileParsing = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (parser.Busy() && nativedom::ParsesUnderWay() > 0) ++ticksWhileParsing;
+  });
+  timer.start(0);
+  parser.Parse(url);
+  timer.stop();
+  EXPECT_GT(ticksWhileParsing, 0);  // the program's timer ran during the parse
+  EXPECT_EQ(elements, 2 * 1024 * 1024 / 5 + 4);
+  EXPECT_EQ(divs, 2 * 1024 * 1024 / 5);
+  // The last element is the innermost, with the text; past the engine's
+  // depth limit every div went beside the one before.
+  EXPECT_EQ(parser.ElementInfo().OuterHTML, "<DIV>bottom</DIV>");
+  EXPECT_EQ(parser.ElementInfo().InnerText, "bottom");
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_TRUE(r.lines[r.lines.size() - 2].startsWith("doc Done. Process Time: "));
+  EXPECT_EQ(r.lines.back(), "state 2");
+}
+
+TEST_F(IEParserTest, TheTimeOutAndDestructionActWhileTheSourceIsParsed) {
+  {
+    TIEParser parser(nullptr);
+    Recorder r;
+    r.bind(parser);
+    int parsesAtTimeOut = 0;
+    parser.OnParseError = [&](TObject*, int, const String&, const String& e) {
+      r.lines.push_back("error " + e);
+      parsesAtTimeOut = nativedom::ParsesUnderWay();
+    };
+    parser.LoadTimeoutMs = 1;
+    parser.SetHtml(String::fromLatin1(NestedDivs()));
+    parser.Parse(String());
+    EXPECT_GT(parsesAtTimeOut, 0);
+    EXPECT_EQ(r.count("element"), 0);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "error " +
+                                               QString::fromLatin1(IEDownloadStrings::sErrLoadFromString) +
+                                               IEDownloadStrings::StatusCodeText(INET_E_CONNECTION_TIMEOUT));
+    EXPECT_EQ(r.lines.back(), "state 2");
+    EXPECT_FALSE(parser.Busy());
+  }
+  ASSERT_TRUE(NoParseRunning());
+  {
+    QPointer<TIEParser> parser = new TIEParser(nullptr);
+    Recorder r;
+    r.bind(*parser);
+    bool deletedWhileParsing = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (parser && nativedom::ParsesUnderWay() > 0) {
+        deletedWhileParsing = true;
+        delete parser.data();
+      }
+    });
+    timer.start(0);
+    parser->SetHtml(String::fromLatin1(NestedDivs()));
+    parser->Parse(String());
+    EXPECT_TRUE(parser.isNull());
+    EXPECT_TRUE(deletedWhileParsing);
+    EXPECT_EQ(r.count("state 2"), 0);
+    EXPECT_EQ(r.count("element"), 0);
+  }
+  // The worker's tree, which nobody takes, is let go.
+  EXPECT_TRUE(NoParseRunning());
+}
+
+TEST_F(IEParserTest, AQuitMessageEndsTheWaitAndTheParseGoesOnToItsEnd) {
+  LoopbackServer server;
+  server.slowPage("/slow", kPage, 4000);
+  ASSERT_TRUE(server.start());
+  TIEParser parser(nullptr);
+  Recorder r;
+  r.bind(parser);
+  QTimer::singleShot(50, [] { PostQuitMessage(0); });
+  parser.Parse(server.url("/slow"));
+  server.release();
+  // No walk and no document information, but the end of a parse.
+  EXPECT_EQ(r.count("element"), 0);
+  EXPECT_EQ(r.count("error"), 0);
+  EXPECT_TRUE(r.infos.empty());
+  ASSERT_GE(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[r.lines.size() - 3], "complete missing");  // the document, and no collection
+  EXPECT_TRUE(r.lines[r.lines.size() - 2].startsWith("doc Done. Process Time: "));
+  EXPECT_EQ(r.lines.back(), "state 2");
+  EXPECT_TRUE(parser.URL().isEmpty());
+  // The wait took the quit message; it is not posted again.
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(IEParserTest, AKeptDocumentOutlivesTheParser) {

@@ -1,6 +1,8 @@
 // HTML of any bytes in a windowless document, walked through `all` the way
 // the page parser walks a page: every element with its common properties,
-// the properties of its tag's own interface, its markup and its text.
+// its record read at once, the properties of its tag's own interface, its
+// markup and its text. The source is parsed on the document's worker thread
+// and nested no deeper than the engine nests it (a seed nests past that).
 #include "platform/com/Streams.h"
 #include "platform/mshtml/MsHtml.h"
 #include "platform/urlmon/UrlMon.h"
@@ -54,6 +56,19 @@ void WalkElement(IHTMLElement* e, LONG index, LONG count) {
   Read(e, &E::get_outerText);
   Read(e, &E::get_children);
   Read(e, &E::get_all);
+  // The record read at once gives what the properties give one by one.
+  if (const ComPtr<INativeElementRecord> native = ComPtr<IHTMLElement>(e).As<INativeElementRecord>()) {
+    NativeElementRecord record;
+    Check(native->ReadRecord(&record) == S_OK, "an element's record reads");
+    BSTR outer = nullptr;
+    e->get_outerHTML(&outer);
+    Check(record.outerHTML == BSTRToString(outer), "the record's outer markup is the element's");
+    SysFreeString(outer);
+    BSTR text = nullptr;
+    e->get_innerText(&text);
+    Check(record.innerText == BSTRToString(text), "the record's text is the element's");
+    SysFreeString(text);
+  }
   LONG source = -2;
   e->get_sourceIndex(&source);
   Check(source == index, "sourceIndex is the position in all",
