@@ -4,6 +4,8 @@
 // delimiter.
 #include "platform/rtl/SysUtils.h"
 
+#include <QProcessEnvironment>
+
 // The folder of the running program. The environment variable
 // NOCTIVANE_PROGRAM_DIR, when set, names it instead (tests use it).
 String ProgramDir();
