@@ -41,6 +41,7 @@ class QWebEngineNewWindowRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineDownloadRequest;
 class QAuthenticator;
+class QPrinter;
 struct IHTMLDocument2;
 
 namespace shdocvw_detail {
@@ -317,10 +318,21 @@ class WebBrowserObject final
   // Command 1 of CGID_IWebBrowser and Ctrl+F: the find dialog, modeless,
   // finding in the page.
   HRESULT showFindDialog();
-  // ExecWB 7: the print preview of the page, modal.
+  // ExecWB 7: the print preview of the page, modal; its Print goes on to
+  // the print dialog with the pages it showed.
   HRESULT printPreview();
-  // Ctrl+P: the print dialog, then the page on the chosen printer.
-  HRESULT printWithDialog();
+  // Ctrl+P: the print dialog, then the page (or the printout `shown` in the
+  // preview) on the chosen printer or into the chosen file. A failure is
+  // shown to the user.
+  HRESULT printWithDialog(const QByteArray* shown = nullptr);
+  // The printout of the shown page: the engine's PDF on the print dialog's
+  // paper in the page setup's margins, with its header and footer. Empty,
+  // with `error` set, when it cannot be made.
+  QByteArray printout(String& error);
+  // Writes a printout into the printer's output file or hands it to the
+  // print system for the printer.
+  bool sendPrintout(const QByteArray& pdf, const QPrinter& printer, int copies, String& error);
+  void reportPrintFailure(const String& error);
   // Tells the host that a modal dialog of the browser starts or ended.
   void enableModeless(bool enable);
 

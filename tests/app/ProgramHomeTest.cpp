@@ -131,14 +131,16 @@ TEST_F(ProgramHome, ADrawingPageLeavesTheUsersOwnHomeAloneAndOpensNothingOutside
   QStringList outside;
   for (int round = 0; round < 60 && server.requestCount("/draw.html") == 0; ++round) {
     for (const QString& file : OpenFiles(program.processId()))
-      if (!file.startsWith(profile + '/') && !file.startsWith(tempHome + '/') && file.startsWith(userHome + '/'))
+      if (!file.startsWith(profile + '/') && !file.startsWith(tempHome + '/') &&
+          file.startsWith(userHome + '/'))
         outside << file;
     program.waitForFinished(250);
   }
   ASSERT_GE(server.requestCount("/draw.html"), 1);
   for (int round = 0; round < 12; ++round) {  // the page draws
     for (const QString& file : OpenFiles(program.processId()))
-      if (!file.startsWith(profile + '/') && !file.startsWith(tempHome + '/') && file.startsWith(userHome + '/'))
+      if (!file.startsWith(profile + '/') && !file.startsWith(tempHome + '/') &&
+          file.startsWith(userHome + '/'))
         outside << file;
     program.waitForFinished(250);
   }
