@@ -251,6 +251,10 @@ class WebBrowserObject final
   bool onContextMenu(const QPoint& screenPos);
   // A login asked for by `server`: the host's IAuthenticate, else the login dialog.
   void onAuthentication(QAuthenticator* authenticator, const QString& server);
+  // A proxy asks for a login: the credentials remembered for it answer once
+  // per navigation; when the proxy asks again they were wrong, and the
+  // login goes the way of any other.
+  void onProxyAuthentication(QAuthenticator* authenticator, const QString& proxyHost);
   void onScriptError(const QString& message, int line, const QString& source);
   // A page's alert or confirm (MB_OK / MB_OKCANCEL): the host's
   // IDocHostShowUI, else the browser's own message dialog. Answers IDOK or IDCANCEL.
@@ -415,6 +419,7 @@ class WebBrowserObject final
   ComPtr<IDropTarget> refusingTarget_;              // registered while drops are refused
   ULONG zoomPercent_ = 100;                         // the optical zoom the host last heard of
   std::unique_ptr<TFindDialog> findDialog_;         // made on the first find
+  QStringList proxyLoginsTried_;                    // proxies answered from remembered credentials
   bool uiActive_ = false;                           // the document window has the focus (ShowUI told)
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // documents outlive the browser
 };

@@ -92,8 +92,10 @@ class Printing : public ::testing::Test {
   void SetUp() override {
     // Enough paragraphs for several pages.
     std::string body;
-    for (int i = 1; i <= 120; ++i) body += "<p>Paragraph number " + std::to_string(i) + " of the printed page.</p>";
-    server.page("/long.html", "<html><head><title>Printed Title</title></head><body>" + body + "</body></html>");
+    for (int i = 1; i <= 120; ++i)
+      body += "<p>Paragraph number " + std::to_string(i) + " of the printed page.</p>";
+    server.page("/long.html",
+                "<html><head><title>Printed Title</title></head><body>" + body + "</body></html>");
     ASSERT_TRUE(server.start());
     browser = MakeCom<WebBrowserObject>();
     site = MakeCom<TestSite>();
@@ -145,7 +147,8 @@ TEST_F(Printing, APrintedPdfKeepsTheTextAndFontsWithTheHeaderAndFooterOnEveryPag
   const QString date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
   for (int i = 0; i < pages; ++i) {
     const QString& page = pageTexts[i];
-    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("Printed Title +Page %1 of %2").arg(i + 1).arg(pages))))
+    EXPECT_TRUE(page.contains(
+        QRegularExpression(QStringLiteral("Printed Title +Page %1 of %2").arg(i + 1).arg(pages))))
         << page.toStdString();
     EXPECT_TRUE(page.contains(url())) << page.toStdString();
     EXPECT_TRUE(page.contains(date));
@@ -161,7 +164,8 @@ TEST_F(Printing, TheMarginsOfThePageSetupHoldTheTextAndEmptyLinesPrintNothing) {
   ASSERT_EQ(printTo(pdf), S_OK);
   // Every word lies inside the 1.5 inch (108 point) margins.
   const QString boxes = PdfText(pdf, {"-bbox"});
-  const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<)re");
+  const QRegularExpression word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<)re");
   const QRegularExpression pageBox(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
   const QRegularExpressionMatch paper = pageBox.match(boxes);
   ASSERT_TRUE(paper.hasMatch());
@@ -197,9 +201,9 @@ TEST_F(Printing, ThePrintDialogSendsTheSamePdfToAFileOrToThePrintSystem) {
   const QString bin = dir.filePath("bin");
   QDir().mkpath(bin);
   const QString job = dir.filePath("job.pdf");
-  ASSERT_TRUE(testsupport::writeFile(bin + "/lp", ("#!/bin/sh\necho \"$@\" > '" + dir.filePath("lp-args") +
-                                                   "'\ncat > '" + job + "'\n")
-                                                      .toUtf8()));
+  ASSERT_TRUE(testsupport::writeFile(
+      bin + "/lp",
+      ("#!/bin/sh\necho \"$@\" > '" + dir.filePath("lp-args") + "'\ncat > '" + job + "'\n").toUtf8()));
   QFile::setPermissions(bin + "/lp", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(bin) + ":" + path);
@@ -214,7 +218,8 @@ TEST_F(Printing, ThePrintDialogSendsTheSamePdfToAFileOrToThePrintSystem) {
   EXPECT_TRUE(testsupport::readFile(dir.filePath("lp-args")).contains("-t Printed Title"));
 
   // A print system that refuses the job: the user is told, nothing is claimed.
-  ASSERT_TRUE(testsupport::writeFile(bin + "/lp", "#!/bin/sh\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n"));
+  ASSERT_TRUE(testsupport::writeFile(
+      bin + "/lp", "#!/bin/sh\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n"));
   qputenv("PATH", QFile::encodeName(bin) + ":" + path);
   dialogs.QueuePrint(true);
   const HRESULT refused = printWithDialog();
