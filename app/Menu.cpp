@@ -340,10 +340,19 @@ void TMyMenuForm::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_MOVING)
     WMMoving(Message);
   else if (Message.Msg == SendMail_For_Ewb::WM_MAPI_FAILURE)
-    // A page sent by mail that the mail system could not take.
-    MessageDlg(SendMail_For_Ewb::EMapiError(MAPI_E_FAILURE).Message, mtError, TMsgDlgButtons{mbOK}, 0);
+    MapiFailureMessage();
   else
     TForm::Dispatch(Message);
+}
+
+void TMyMenuForm::MapiFailureMessage() {
+  // A page sent by mail that no mail client took: the user learns where the
+  // message is kept, to send it some other way.
+  String text = SendMail_For_Ewb::EMapiError(MAPI_E_FAILURE).Message;
+  const String kept = LastUnsentMailMessage();
+  if (!kept.isEmpty() && FileExists(kept))
+    text += QStringLiteral("\n\nNo mail client could be started. The message is kept in \"%1\".").arg(kept);
+  MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TMyMenuForm::WMMoving(TMessage& Message) {

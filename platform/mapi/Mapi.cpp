@@ -8,14 +8,25 @@
 #include "platform/winapi/Modules.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 using mapidetail::FromAnsi;
 
@@ -26,6 +37,11 @@ std::set<LHANDLE> sessions;
 LHANDLE nextSession = 1;
 std::set<void*> buffers;
 TMailHandOff handOff;
+String unsentMessage;
+// How long the launcher may take before the client counts as started: it
+// returns once the client has the message, or runs on with a client that
+// stays open until the user is done.
+constexpr int kLauncherWaitMs = 15000;
 
 bool sessionOpen(LHANDLE session) {
   std::lock_guard lock(mutex);
@@ -55,6 +71,63 @@ String mailAddressIn(const String& text) {
     if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char(','))
       return String();
   return t;
+}
+
+// The folder of the copies of a message's attachments.
+String attachmentFolderOf(const String& emlFile) {
+  return emlFile.left(emlFile.size() - int(std::strlen(".eml"))) + QStringLiteral(".files");
+}
+
+// Starts the launcher of the desktop's mail client in the desktop's own
+// environment and waits for its answer for a while. A launcher that exits
+// with 0, or that is still running (its client open), has handed the message
+// over; any other exit, or one that cannot start, is a failure.
+ULONG RunMailClientLauncher(const String& program, const QStringList& args) {
+  const QProcessEnvironment env = DesktopEnvironment();
+  std::vector<QByteArray> argStore{QFile::encodeName(program)};
+  for (const String& a : args) argStore.push_back(a.toUtf8());
+  std::vector<QByteArray> envStore;
+  for (const String& entry : env.toStringList()) envStore.push_back(entry.toUtf8());
+  std::vector<char*> argv, envp;
+  for (QByteArray& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (QByteArray& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The launcher's own talk stays out of the browser's output.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    qCDebug(lcMapi) << "the mail client launcher" << program << "did not start";
+    return MAPI_E_FAILURE;
+  }
+  QElapsedTimer waited;
+  waited.start();
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return MAPI_E_FAILURE;
+    if (waited.elapsed() > kLauncherWaitMs) {
+      // The client is up and holds the launcher: it has the message. The
+      // launcher is reaped whenever it ends.
+      std::thread([pid] {
+        int ignored = 0;
+        waitpid(pid, &ignored, 0);
+      }).detach();
+      return SUCCESS_SUCCESS;
+    }
+    QThread::msleep(20);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return SUCCESS_SUCCESS;
+  qCDebug(lcMapi) << "the mail client launcher failed with" << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return MAPI_E_FAILURE;
 }
 
 }  // namespace
@@ -97,19 +170,77 @@ ULONG MAPISendMail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flag
     std::lock_guard lock(mutex);
     current = handOff;
   }
-  const ULONG result = current ? current(file, flags) : DesktopMailHandOff(file, flags);
-  if (result != SUCCESS_SUCCESS) {
+  const ULONG result = current ? current(file, flags) : DesktopMailHandOff(file, *message, flags);
+  if (result == MAPI_E_FAILURE) {
+    // Nothing could take it: the message stays where the user can find it.
+    qCDebug(lcMapi) << "no mail client took" << file << "- it stays in the outbox";
+    std::lock_guard lock(mutex);
+    unsentMessage = file;
+  } else if (result != SUCCESS_SUCCESS) {
     qCDebug(lcMapi) << "the mail client did not take" << file << "- error" << result;
     DeleteFile(file);
+    QDir(attachmentFolderOf(file)).removeRecursively();
   }
   return result;
 }
 
-ULONG DesktopMailHandOff(const String& emlFile, FLAGS) {
-  const String opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty() || !QProcess::startDetached(opener, {emlFile}))
-    qCDebug(lcMapi) << "no desktop opener started for" << emlFile;
-  return SUCCESS_SUCCESS;
+ULONG DesktopMailHandOff(const String& emlFile, const MapiMessage& message, FLAGS) {
+  const String program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+  if (program.isEmpty()) {
+    qCDebug(lcMapi) << "there is no xdg-email to start a mail client with";
+    return MAPI_E_FAILURE;
+  }
+  QStringList args{QStringLiteral("--utf8")};
+  QStringList to;
+  for (ULONG i = 0; i < message.nRecipCount; ++i) {
+    const MapiRecipDesc& r = message.lpRecips[i];
+    String address = FromAnsi(r.lpszAddress).trimmed();
+    if (address.isEmpty()) address = FromAnsi(r.lpszName).trimmed();
+    if (address.startsWith(QLatin1String("SMTP:"), Qt::CaseInsensitive)) address.remove(0, 5);
+    if (address.isEmpty()) continue;
+    if (r.ulRecipClass == MAPI_CC)
+      args << QStringLiteral("--cc") << address;
+    else if (r.ulRecipClass == MAPI_BCC)
+      args << QStringLiteral("--bcc") << address;
+    else
+      to << address;
+  }
+  const String subject = FromAnsi(message.lpszSubject);
+  if (!subject.isEmpty()) args << QStringLiteral("--subject") << subject;
+  // xdg-email ends every line with CR LF itself.
+  String body = FromAnsi(message.lpszNoteText);
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (!body.isEmpty()) args << QStringLiteral("--body") << body;
+  // The caller may delete its files once the send returns, while the mail
+  // client reads them when the user sends: the client gets copies that stay
+  // beside the message in the Outbox.
+  if (message.nFileCount > 0) {
+    const String folder = attachmentFolderOf(emlFile);
+    if (!ForceDirectories(folder)) return MAPI_E_ATTACHMENT_WRITE_FAILURE;
+    for (ULONG i = 0; i < message.nFileCount; ++i) {
+      const MapiFileDesc& f = message.lpFiles[i];
+      const String path = FromAnsi(f.lpszPathName);
+      String shown = FromAnsi(f.lpszFileName).trimmed();
+      if (shown.isEmpty()) shown = ExtractFileName(path);
+      shown = shown.isEmpty() ? QStringLiteral("attachment") : SafeFileName(shown);
+      // Two attachments of one name go into folders of their own.
+      String dir = folder;
+      if (QFileInfo::exists(dir + QLatin1Char('/') + shown)) {
+        dir = folder + QLatin1Char('/') + QString::number(i + 1);
+        ForceDirectories(dir);
+      }
+      const String copy = dir + QLatin1Char('/') + shown;
+      if (!QFile::copy(path, copy)) return MAPI_E_ATTACHMENT_WRITE_FAILURE;
+      args << QStringLiteral("--attach") << copy;
+    }
+  }
+  args << to;
+  return RunMailClientLauncher(program, args);
+}
+
+String LastUnsentMailMessage() {
+  std::lock_guard lock(mutex);
+  return unsentMessage;
 }
 
 TMailHandOff SetMailHandOff(TMailHandOff newHandOff) {
