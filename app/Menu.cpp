@@ -15,6 +15,7 @@
 #include "platform/classlib/Streaming.h"
 #include "platform/rtl/Folders.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/shell/ShlObj.h"
 
 namespace Menu {
 
@@ -296,6 +297,17 @@ void TMyMenuForm::FormCreate(TObject* Sender) {
 
   HistoryMenu->CreateMenu();
 
+  // Favorites and pages opened from the desktop's menus show in this
+  // browser, the main window's.
+  if (this == MyMenuForm) {
+    QPointer<TMyMenuForm> self(this);
+    SetShortcutBrowser([self](const String& url) {
+      if (!self || !self->WB) return false;
+      self->WB->Navigate(url);
+      return true;
+    });
+  }
+
   FGrowWidth = Width() - kBaseWidth;
   FGrowHeight = Height() - kBaseHeight;
   InitShape();
@@ -449,6 +461,7 @@ void TMyMenuForm::FormDestroy(TObject* Sender) {
   // [Position] holds the main window's geometry. Windows opened later are
   // freed before the main window, which writes last; they write nothing.
   if (this != MyMenuForm) return;
+  SetShortcutBrowser({});
   try {
     TIniFile ini(IniFileName());
     ini.WriteInteger(kPosition, QStringLiteral("Left"), Left());

@@ -4,28 +4,20 @@
 
 #include "platform/mapi/Log_p.h"
 #include "platform/mapi/MimeMessage.h"
+#include "platform/rtl/DesktopPrograms.h"
 #include "platform/rtl/Folders.h"
 #include "platform/winapi/Modules.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QThread>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 using mapidetail::FromAnsi;
@@ -76,58 +68,6 @@ String mailAddressIn(const String& text) {
 // The folder of the copies of a message's attachments.
 String attachmentFolderOf(const String& emlFile) {
   return emlFile.left(emlFile.size() - int(std::strlen(".eml"))) + QStringLiteral(".files");
-}
-
-// Starts the launcher of the desktop's mail client in the desktop's own
-// environment and waits for its answer for a while. A launcher that exits
-// with 0, or that is still running (its client open), has handed the message
-// over; any other exit, or one that cannot start, is a failure.
-ULONG RunMailClientLauncher(const String& program, const QStringList& args) {
-  const QProcessEnvironment env = DesktopEnvironment();
-  std::vector<QByteArray> argStore{QFile::encodeName(program)};
-  for (const String& a : args) argStore.push_back(a.toUtf8());
-  std::vector<QByteArray> envStore;
-  for (const String& entry : env.toStringList()) envStore.push_back(entry.toUtf8());
-  std::vector<char*> argv, envp;
-  for (QByteArray& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (QByteArray& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The launcher's own talk stays out of the browser's output.
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    qCDebug(lcMapi) << "the mail client launcher" << program << "did not start";
-    return MAPI_E_FAILURE;
-  }
-  QElapsedTimer waited;
-  waited.start();
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) return MAPI_E_FAILURE;
-    if (waited.elapsed() > kLauncherWaitMs) {
-      // The client is up and holds the launcher: it has the message. The
-      // launcher is reaped whenever it ends.
-      std::thread([pid] {
-        int ignored = 0;
-        waitpid(pid, &ignored, 0);
-      }).detach();
-      return SUCCESS_SUCCESS;
-    }
-    QThread::msleep(20);
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return SUCCESS_SUCCESS;
-  qCDebug(lcMapi) << "the mail client launcher failed with" << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  return MAPI_E_FAILURE;
 }
 
 }  // namespace
@@ -235,7 +175,14 @@ ULONG DesktopMailHandOff(const String& emlFile, const MapiMessage& message, FLAG
     }
   }
   args << to;
-  return RunMailClientLauncher(program, args);
+  // The launcher returns once the client has the message, or runs on while
+  // a client it started stays open until the user is done: either way the
+  // message was handed over.
+  switch (RunDesktopProgram(program, args, kLauncherWaitMs)) {
+    case TDesktopProgramResult::Succeeded:
+    case TDesktopProgramResult::StillRunning: return SUCCESS_SUCCESS;
+    default: return MAPI_E_FAILURE;
+  }
 }
 
 String LastUnsentMailMessage() {
