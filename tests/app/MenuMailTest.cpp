@@ -42,6 +42,8 @@ class MainWindowMail : public apptest::AppTest {
   }
   void TearDown() override {
     SetCurrentDir(previousDir);
+    // Later tests start with an empty Outbox.
+    QDir(MailOutboxDir()).removeRecursively();
     AppTest::TearDown();
   }
   bool shows(const QString& url) {

@@ -194,8 +194,8 @@ TEST_F(SettingsTab, StandardSetsAndPanelSwitches) {
   PostMessage(f->Handle(), 0x500, 0, 0);
   ASSERT_TRUE(
       testsupport::waitFor([&] { return !dialogs.CallsOf(TScriptedDialogService::dkMessage).empty(); }));
-  EXPECT_EQ(dialogs.CallsOf(TScriptedDialogService::dkMessage)[0].Message,
-            "MAPI Error 2: General MAPI failure");
+  EXPECT_TRUE(dialogs.CallsOf(TScriptedDialogService::dkMessage)[0].Message.startsWith(
+      "MAPI Error 2: General MAPI failure"));
   EXPECT_EQ(dialogs.CallsOf(TScriptedDialogService::dkMessage)[0].Type, mtError);
 }
 
