@@ -187,8 +187,11 @@ void WebBrowserObject::reportPrintFailure(const String& error) {
 HRESULT WebBrowserObject::printPreview() {
   if (!document_) return OLECMDERR_E_DISABLED;
   ensureView();
+  // The browser may be released while the engine lays the page out.
+  const std::weak_ptr<bool> alive = alive_;
   String error;
   const QByteArray pdf = printout(error);
+  if (alive.expired()) return E_UNEXPECTED;
   if (pdf.isEmpty()) {
     reportPrintFailure(error);
     return E_FAIL;
@@ -201,6 +204,7 @@ HRESULT WebBrowserObject::printPreview() {
   const bool print = preview && preview->printAsked();
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   delete preview.data();
+  if (alive.expired()) return E_UNEXPECTED;
   enableModeless(true);
   // The preview's Print prints the pages it showed.
   return print ? printWithDialog(&pdf) : S_OK;
@@ -214,8 +218,10 @@ HRESULT WebBrowserObject::printWithDialog(const QByteArray* shown) {
   const bool confirmed = dialog.Execute();
   enableModeless(true);
   if (!confirmed) return OLECMDERR_E_CANCELED;
+  const std::weak_ptr<bool> alive = alive_;
   String error;
   const QByteArray pdf = shown ? *shown : printout(error);
+  if (alive.expired()) return E_UNEXPECTED;
   if (!pdf.isEmpty() && sendPrintout(pdf, DialogPrinter(), qMax(1, dialog.Copies()), error)) return S_OK;
   reportPrintFailure(error);
   return E_FAIL;

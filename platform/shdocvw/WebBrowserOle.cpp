@@ -285,8 +285,10 @@ HRESULT WebBrowserObject::Exec(const GUID* pguidCmdGroup, DWORD nCmdID, DWORD nC
 HRESULT WebBrowserObject::print(VARIANT* in) {
   if (!document_) return OLECMDERR_E_DISABLED;
   String file = VarToStr(argumentValue(in));
+  const std::weak_ptr<bool> alive = alive_;
   String error;
   const QByteArray pdf = printout(error);
+  if (alive.expired()) return E_UNEXPECTED;
   if (pdf.isEmpty()) {
     qCDebug(lcShDocVw) << "nothing printed:" << error;
     return E_FAIL;
