@@ -15,6 +15,7 @@
 #include "platform/classlib/Streaming.h"
 #include "platform/rtl/Folders.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/shell/ShlObj.h"
 
 namespace Menu {
 
@@ -296,6 +297,17 @@ void TMyMenuForm::FormCreate(TObject* Sender) {
 
   HistoryMenu->CreateMenu();
 
+  // Favorites and pages opened from the desktop's menus show in this
+  // browser, the main window's.
+  if (this == MyMenuForm) {
+    QPointer<TMyMenuForm> self(this);
+    SetShortcutBrowser([self](const String& url) {
+      if (!self || !self->WB) return false;
+      self->WB->Navigate(url);
+      return true;
+    });
+  }
+
   FGrowWidth = Width() - kBaseWidth;
   FGrowHeight = Height() - kBaseHeight;
   InitShape();
@@ -340,10 +352,19 @@ void TMyMenuForm::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_MOVING)
     WMMoving(Message);
   else if (Message.Msg == SendMail_For_Ewb::WM_MAPI_FAILURE)
-    // A page sent by mail that the mail system could not take.
-    MessageDlg(SendMail_For_Ewb::EMapiError(MAPI_E_FAILURE).Message, mtError, TMsgDlgButtons{mbOK}, 0);
+    MapiFailureMessage();
   else
     TForm::Dispatch(Message);
+}
+
+void TMyMenuForm::MapiFailureMessage() {
+  // A page sent by mail that no mail client took: the user learns where the
+  // message is kept, to send it some other way.
+  String text = SendMail_For_Ewb::EMapiError(MAPI_E_FAILURE).Message;
+  const String kept = LastUnsentMailMessage();
+  if (!kept.isEmpty() && FileExists(kept))
+    text += QStringLiteral("\n\nNo mail client could be started. The message is kept in \"%1\".").arg(kept);
+  MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TMyMenuForm::WMMoving(TMessage& Message) {
@@ -440,6 +461,7 @@ void TMyMenuForm::FormDestroy(TObject* Sender) {
   // [Position] holds the main window's geometry. Windows opened later are
   // freed before the main window, which writes last; they write nothing.
   if (this != MyMenuForm) return;
+  SetShortcutBrowser({});
   try {
     TIniFile ini(IniFileName());
     ini.WriteInteger(kPosition, QStringLiteral("Left"), Left());

@@ -248,6 +248,8 @@ class TMyMenuForm : public TForm {
   // WM_MOVING goes to WMMoving; a failed mail send is shown as its error.
   void Dispatch(TMessage& Message) override;
   // Keeps a moving window inside the screen's work area.
+  // WM_MAPI_FAILURE: the mail of the page was not taken by any mail client.
+  void MapiFailureMessage();
   void WMMoving(TMessage& Message);
   // The frame and button pictures of the form data, loaded once the
   // resource has made the images.

@@ -17,6 +17,11 @@ packages=(
   poppler-utils unrtf python3-doc
   clang libclang-rt-dev clang-format
   bash-doc
+  # Printing: the engine's PDF gets its header and footer stamped by qpdf, the
+  # preview shows it through Qt's PDF module, printers get it through CUPS.
+  libqpdf-dev qt6-pdf-dev cups-client
+  # Mail goes to the desktop's mail client, a favorite's file to its opener.
+  xdg-utils
 )
 
 missing=()

@@ -4,18 +4,21 @@
 
 #include "platform/mapi/Log_p.h"
 #include "platform/mapi/MimeMessage.h"
+#include "platform/rtl/DesktopPrograms.h"
 #include "platform/rtl/Folders.h"
 #include "platform/winapi/Modules.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 using mapidetail::FromAnsi;
 
@@ -26,6 +29,11 @@ std::set<LHANDLE> sessions;
 LHANDLE nextSession = 1;
 std::set<void*> buffers;
 TMailHandOff handOff;
+String unsentMessage;
+// How long the launcher may take before the client counts as started: it
+// returns once the client has the message, or runs on with a client that
+// stays open until the user is done.
+constexpr int kLauncherWaitMs = 15000;
 
 bool sessionOpen(LHANDLE session) {
   std::lock_guard lock(mutex);
@@ -55,6 +63,11 @@ String mailAddressIn(const String& text) {
     if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char(','))
       return String();
   return t;
+}
+
+// The folder of the copies of a message's attachments.
+String attachmentFolderOf(const String& emlFile) {
+  return emlFile.left(emlFile.size() - int(std::strlen(".eml"))) + QStringLiteral(".files");
 }
 
 }  // namespace
@@ -97,19 +110,84 @@ ULONG MAPISendMail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flag
     std::lock_guard lock(mutex);
     current = handOff;
   }
-  const ULONG result = current ? current(file, flags) : DesktopMailHandOff(file, flags);
-  if (result != SUCCESS_SUCCESS) {
+  const ULONG result = current ? current(file, flags) : DesktopMailHandOff(file, *message, flags);
+  if (result == MAPI_E_FAILURE) {
+    // Nothing could take it: the message stays where the user can find it.
+    qCDebug(lcMapi) << "no mail client took" << file << "- it stays in the outbox";
+    std::lock_guard lock(mutex);
+    unsentMessage = file;
+  } else if (result != SUCCESS_SUCCESS) {
     qCDebug(lcMapi) << "the mail client did not take" << file << "- error" << result;
     DeleteFile(file);
+    QDir(attachmentFolderOf(file)).removeRecursively();
   }
   return result;
 }
 
-ULONG DesktopMailHandOff(const String& emlFile, FLAGS) {
-  const String opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty() || !QProcess::startDetached(opener, {emlFile}))
-    qCDebug(lcMapi) << "no desktop opener started for" << emlFile;
-  return SUCCESS_SUCCESS;
+ULONG DesktopMailHandOff(const String& emlFile, const MapiMessage& message, FLAGS) {
+  const String program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+  if (program.isEmpty()) {
+    qCDebug(lcMapi) << "there is no xdg-email to start a mail client with";
+    return MAPI_E_FAILURE;
+  }
+  QStringList args{QStringLiteral("--utf8")};
+  QStringList to;
+  for (ULONG i = 0; i < message.nRecipCount; ++i) {
+    const MapiRecipDesc& r = message.lpRecips[i];
+    String address = FromAnsi(r.lpszAddress).trimmed();
+    if (address.isEmpty()) address = FromAnsi(r.lpszName).trimmed();
+    if (address.startsWith(QLatin1String("SMTP:"), Qt::CaseInsensitive)) address.remove(0, 5);
+    if (address.isEmpty()) continue;
+    if (r.ulRecipClass == MAPI_CC)
+      args << QStringLiteral("--cc") << address;
+    else if (r.ulRecipClass == MAPI_BCC)
+      args << QStringLiteral("--bcc") << address;
+    else
+      to << address;
+  }
+  const String subject = FromAnsi(message.lpszSubject);
+  if (!subject.isEmpty()) args << QStringLiteral("--subject") << subject;
+  // xdg-email ends every line with CR LF itself.
+  String body = FromAnsi(message.lpszNoteText);
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (!body.isEmpty()) args << QStringLiteral("--body") << body;
+  // The caller may delete its files once the send returns, while the mail
+  // client reads them when the user sends: the client gets copies that stay
+  // beside the message in the Outbox.
+  if (message.nFileCount > 0) {
+    const String folder = attachmentFolderOf(emlFile);
+    if (!ForceDirectories(folder)) return MAPI_E_ATTACHMENT_WRITE_FAILURE;
+    for (ULONG i = 0; i < message.nFileCount; ++i) {
+      const MapiFileDesc& f = message.lpFiles[i];
+      const String path = FromAnsi(f.lpszPathName);
+      String shown = FromAnsi(f.lpszFileName).trimmed();
+      if (shown.isEmpty()) shown = ExtractFileName(path);
+      shown = shown.isEmpty() ? QStringLiteral("attachment") : SafeFileName(shown);
+      // Two attachments of one name go into folders of their own.
+      String dir = folder;
+      if (QFileInfo::exists(dir + QLatin1Char('/') + shown)) {
+        dir = folder + QLatin1Char('/') + QString::number(i + 1);
+        ForceDirectories(dir);
+      }
+      const String copy = dir + QLatin1Char('/') + shown;
+      if (!QFile::copy(path, copy)) return MAPI_E_ATTACHMENT_WRITE_FAILURE;
+      args << QStringLiteral("--attach") << copy;
+    }
+  }
+  args << to;
+  // The launcher returns once the client has the message, or runs on while
+  // a client it started stays open until the user is done: either way the
+  // message was handed over.
+  switch (RunDesktopProgram(program, args, kLauncherWaitMs)) {
+    case TDesktopProgramResult::Succeeded:
+    case TDesktopProgramResult::StillRunning: return SUCCESS_SUCCESS;
+    default: return MAPI_E_FAILURE;
+  }
+}
+
+String LastUnsentMailMessage() {
+  std::lock_guard lock(mutex);
+  return unsentMessage;
 }
 
 TMailHandOff SetMailHandOff(TMailHandOff newHandOff) {

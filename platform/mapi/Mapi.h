@@ -3,8 +3,8 @@
 //
 // MAPISendMail builds a real MIME message (an .eml file: the headers, a
 // UTF-8 text part and the attachments in base64), writes it atomically to
-// ProfileDir()/Outbox/ and hands the file to the mail client (by default the
-// desktop's opener for .eml files; SetMailHandOff replaces it). The Outbox
+// ProfileDir()/Outbox/ and hands the message to the mail client (by default
+// the desktop's mail client through xdg-email; SetMailHandOff replaces it). The Outbox
 // keeps the message whole even when the caller deletes its attachment files
 // right after the send.
 //
@@ -141,16 +141,26 @@ using LPMAPIFREEBUFFER = decltype(&MAPIFreeBuffer);
 
 // What happens to a stored message: `emlFile` is its file in the Outbox,
 // `flags` the flags of the send. The answer is MAPISendMail's (a hand-off
-// that reports the user cancelling answers MAPI_E_USER_ABORT). On any answer
-// other than SUCCESS_SUCCESS the file is removed from the Outbox again.
+// that reports the user cancelling answers MAPI_E_USER_ABORT). On
+// MAPI_E_FAILURE (no mail client could take it) the message stays in the
+// Outbox and LastUnsentMailMessage() names it; on any other answer but
+// SUCCESS_SUCCESS it is removed again.
 using TMailHandOff = std::function<ULONG(const String& emlFile, FLAGS flags)>;
 // Installs a hand-off (an empty one restores the desktop's); answers the one
 // installed before.
 TMailHandOff SetMailHandOff(TMailHandOff handOff);
-// The desktop's hand-off: opens the file with the desktop's opener
-// (xdg-open) without waiting for it. A desktop without one leaves the message
-// in the Outbox; either way the answer is SUCCESS_SUCCESS.
-ULONG DesktopMailHandOff(const String& emlFile, FLAGS flags);
+// The desktop's hand-off: the message goes to the desktop's mail client as
+// a message to compose, through the freedesktop "xdg-email" (recipients,
+// subject, body and attachments; the client shows its compose window, with
+// or without MAPI_DIALOG, as the desktop offers no silent send). The client
+// gets copies of the attachments, kept in a folder beside the message
+// ("<message>.files"), so the caller may delete its own files after the
+// send. MAPI_E_FAILURE when xdg-email is missing or finds no client to
+// start; MAPI_E_ATTACHMENT_WRITE_FAILURE when a copy cannot be made.
+ULONG DesktopMailHandOff(const String& emlFile, const MapiMessage& message, FLAGS flags);
+// The Outbox file of the last message that no mail client took (empty
+// before there is one).
+String LastUnsentMailMessage();
 
 // The folder the messages are written to: ProfileDir()/Outbox.
 String MailOutboxDir();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 namespace {
 
@@ -31,17 +32,63 @@ String ProfileDir() {
   return dir;
 }
 
+namespace {
+
+// The variables KeepHomeInsideProfile changed, with their values before.
+struct SavedVariable {
+  const char* name;
+  bool wasSet;
+  QByteArray value;
+  QByteArray setTo;
+};
+QList<SavedVariable>& savedDesktopVariables() {
+  static QList<SavedVariable> saved;
+  return saved;
+}
+
+void setKeepingOld(const char* name, const QByteArray& value) {
+  savedDesktopVariables().append({name, qEnvironmentVariableIsSet(name), qgetenv(name), value});
+  qputenv(name, value);
+}
+
+}  // namespace
+
 void KeepHomeInsideProfile() {
   if (qEnvironmentVariableIsEmpty("NOCTIVANE_PROFILE")) return;
-  const String oldHome = cleanDir(QDir::homePath());
+  if (!savedDesktopVariables().isEmpty()) return;  // once per process
   const String home = ProfileDir() + QStringLiteral("/Home");
   ForceDirectories(home);
-  qputenv("HOME", QFile::encodeName(home));
-  // A base folder named outright would still lead into the old home.
-  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-    const String dir = cleanDir(qEnvironmentVariable(name));
-    if (!dir.isEmpty() && (dir == oldHome || dir.startsWith(oldHome + QLatin1Char('/')))) qunsetenv(name);
+  setKeepingOld("HOME", QFile::encodeName(home));
+  // Libraries that find no base folder in the environment take the home
+  // folder from the password database, not from HOME (the graphics driver's
+  // shader cache does), so every base folder is named outright, inside the
+  // profile's home.
+  const struct {
+    const char* name;
+    const char* underHome;
+  } bases[] = {{"XDG_DATA_HOME", "/.local/share"},
+               {"XDG_CONFIG_HOME", "/.config"},
+               {"XDG_CACHE_HOME", "/.cache"},
+               {"XDG_STATE_HOME", "/.local/state"}};
+  for (const auto& base : bases) {
+    const String inside = home + QString::fromLatin1(base.underHome);
+    ForceDirectories(inside);
+    setKeepingOld(base.name, QFile::encodeName(inside));
   }
+}
+
+QProcessEnvironment DesktopEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const SavedVariable& v : savedDesktopVariables()) {
+    // A variable changed again since is the newer word.
+    if (qgetenv(v.name) != v.setTo) continue;
+    const String name = QString::fromLatin1(v.name);
+    if (v.wasSet)
+      env.insert(name, QFile::decodeName(v.value));
+    else
+      env.remove(name);
+  }
+  return env;
 }
 
 String ProgramFileForWriting(const String& name) {

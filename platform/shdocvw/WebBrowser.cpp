@@ -186,7 +186,7 @@ WebBrowserObject::WebBrowserObject() {
                    [page](const QUrl&, QAuthenticator* authenticator, const QString& proxyHost) {
                      if (!page->owner) return;
                      EngineCallback call(page->owner);
-                     page->owner->onAuthentication(authenticator, proxyHost);
+                     page->owner->onProxyAuthentication(authenticator, proxyHost);
                    });
   QObject::connect(page, &QWebEnginePage::geometryChangeRequested, page, [page](const QRect& geometry) {
     if (!page->owner) return;

@@ -41,6 +41,7 @@ class QWebEngineNewWindowRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineDownloadRequest;
 class QAuthenticator;
+class QPrinter;
 struct IHTMLDocument2;
 
 namespace shdocvw_detail {
@@ -250,6 +251,10 @@ class WebBrowserObject final
   bool onContextMenu(const QPoint& screenPos);
   // A login asked for by `server`: the host's IAuthenticate, else the login dialog.
   void onAuthentication(QAuthenticator* authenticator, const QString& server);
+  // A proxy asks for a login: the credentials remembered for it answer once
+  // per navigation; when the proxy asks again they were wrong, and the
+  // login goes the way of any other.
+  void onProxyAuthentication(QAuthenticator* authenticator, const QString& proxyHost);
   void onScriptError(const QString& message, int line, const QString& source);
   // A page's alert or confirm (MB_OK / MB_OKCANCEL): the host's
   // IDocHostShowUI, else the browser's own message dialog. Answers IDOK or IDCANCEL.
@@ -317,10 +322,21 @@ class WebBrowserObject final
   // Command 1 of CGID_IWebBrowser and Ctrl+F: the find dialog, modeless,
   // finding in the page.
   HRESULT showFindDialog();
-  // ExecWB 7: the print preview of the page, modal.
+  // ExecWB 7: the print preview of the page, modal; its Print goes on to
+  // the print dialog with the pages it showed.
   HRESULT printPreview();
-  // Ctrl+P: the print dialog, then the page on the chosen printer.
-  HRESULT printWithDialog();
+  // Ctrl+P: the print dialog, then the page (or the printout `shown` in the
+  // preview) on the chosen printer or into the chosen file. A failure is
+  // shown to the user.
+  HRESULT printWithDialog(const QByteArray* shown = nullptr);
+  // The printout of the shown page: the engine's PDF on the print dialog's
+  // paper in the page setup's margins, with its header and footer. Empty,
+  // with `error` set, when it cannot be made.
+  QByteArray printout(String& error);
+  // Writes a printout into the printer's output file or hands it to the
+  // print system for the printer.
+  bool sendPrintout(const QByteArray& pdf, const QPrinter& printer, int copies, String& error);
+  void reportPrintFailure(const String& error);
   // Tells the host that a modal dialog of the browser starts or ended.
   void enableModeless(bool enable);
 
@@ -403,6 +419,7 @@ class WebBrowserObject final
   ComPtr<IDropTarget> refusingTarget_;              // registered while drops are refused
   ULONG zoomPercent_ = 100;                         // the optical zoom the host last heard of
   std::unique_ptr<TFindDialog> findDialog_;         // made on the first find
+  QStringList proxyLoginsTried_;                    // proxies answered from remembered credentials
   bool uiActive_ = false;                           // the document window has the focus (ShowUI told)
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // documents outlive the browser
 };

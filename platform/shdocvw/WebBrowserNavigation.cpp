@@ -112,6 +112,7 @@ void WebBrowserObject::beginNavigation() {
   navigationPending_ = true;
   readyState_ = READYSTATE_LOADING;
   busy_ = true;
+  proxyLoginsTried_.clear();
 }
 
 HRESULT WebBrowserObject::navigateTo(const QUrl& url, const QString& headers) {
@@ -534,6 +535,20 @@ void WebBrowserObject::onAuthentication(QAuthenticator* authenticator, const QSt
   *authenticator = given;
   authenticator->setUser(user);
   authenticator->setPassword(password);
+}
+
+void WebBrowserObject::onProxyAuthentication(QAuthenticator* authenticator, const QString& proxyHost) {
+  const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+  const int port = proxy.hostName().compare(proxyHost, Qt::CaseInsensitive) == 0 ? proxy.port() : 80;
+  String user, password;
+  const String key = proxyHost.toLower() + QLatin1Char(':') + QString::number(port);
+  if (!proxyLoginsTried_.contains(key) && RememberedServerCredentials(proxyHost, port, user, password)) {
+    proxyLoginsTried_.append(key);
+    authenticator->setUser(user);
+    authenticator->setPassword(password);
+    return;
+  }
+  onAuthentication(authenticator, proxyHost);
 }
 
 void WebBrowserObject::onScriptError(const QString& message, int line, const QString& source) {

@@ -5,6 +5,8 @@
 #include "platform/rtl/Registry.h"
 #include "platform/shdocvw/BrowserDialogs.h"
 #include "platform/shdocvw/DownloadDialog.h"
+#include "platform/shdocvw/Log_p.h"
+#include "platform/shdocvw/PagePrinting.h"
 #include "platform/shdocvw/TrustedCertificates.h"
 #include "platform/shell/UrlHistory.h"
 #include "platform/urlmon/UrlMon.h"
@@ -259,7 +261,11 @@ HRESULT WebBrowserObject::Exec(const GUID* pguidCmdGroup, DWORD nCmdID, DWORD nC
       case OLECMDID_REFRESH: return Refresh2(pvaIn);
       case OLECMDID_STOP: return Stop();
       case OLECMDID_PRINT:
-      case OLECMDID_PRINT2: return print(pvaIn);
+      case OLECMDID_PRINT2:
+        // Asked to prompt, and with no file named, the user chooses the printer.
+        if (nCmdexecopt == OLECMDEXECOPT_PROMPTUSER && VarToStr(argumentValue(pvaIn)).isEmpty())
+          return printWithDialog();
+        return print(pvaIn);
       case OLECMDID_PRINTPREVIEW: return printPreview();
       case OLECMDID_SETPROGRESSTEXT:  // 27: asked for the encoding menu
         return encodingMenu(pvaOut);
@@ -279,25 +285,31 @@ HRESULT WebBrowserObject::Exec(const GUID* pguidCmdGroup, DWORD nCmdID, DWORD nC
 HRESULT WebBrowserObject::print(VARIANT* in) {
   if (!document_) return OLECMDERR_E_DISABLED;
   String file = VarToStr(argumentValue(in));
-  const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-  if (file.isEmpty() && !printer.isNull() && view_) {
-    auto* device = new QPrinter(printer);
-    QWebEngineView* view = view_;
-    QObject::connect(
-        view, &QWebEngineView::printFinished, view, [device] { delete device; }, Qt::SingleShotConnection);
-    view->print(device);
-    return S_OK;
+  const std::weak_ptr<bool> alive = alive_;
+  String error;
+  const QByteArray pdf = printout(error);
+  if (alive.expired()) return E_UNEXPECTED;
+  if (pdf.isEmpty()) {
+    qCDebug(lcShDocVw) << "nothing printed:" << error;
+    return E_FAIL;
   }
-  // Without a printer the page goes to a PDF file.
   if (file.isEmpty()) {
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (!printer.isNull()) {
+      if (SendPdfToPrintSystem(pdf, printer.printerName(), 1, page_->title(), error)) return S_OK;
+      qCDebug(lcShDocVw) << "nothing printed:" << error;
+      return E_FAIL;
+    }
+    // Without a printer the page goes to a PDF file of the profile.
     const String dir = ProfileDir() + QStringLiteral("/Printouts");
     ForceDirectories(dir);
     String name = Trim(page_->title());
     file = dir + QLatin1Char('/') + SafeFileName(name.isEmpty() ? QStringLiteral("page") : name) +
            QStringLiteral(".pdf");
   }
-  page_->printToPdf(file);
-  return S_OK;
+  if (WriteFileAtomic(file, pdf)) return S_OK;
+  qCDebug(lcShDocVw) << "the printout" << file << "could not be written";
+  return E_FAIL;
 }
 
 // ---------------------------------------------------------------- IViewObject

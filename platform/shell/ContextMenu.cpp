@@ -75,10 +75,22 @@ class FileContextMenu final : public ComObject<IContextMenu3> {
       case kOpen:
         for (const String& path : paths()) {
           const String file = path;
+          // A file no program takes: the user hears of it rather than nothing.
+          const String ext = QFileInfo(file).suffix().toLower();
+          const bool forBrowser =
+              ext == QLatin1String("url") || ext == QLatin1String("htm") || ext == QLatin1String("html");
+          if (QFileInfo(file).isFile() && !forBrowser && !DesktopOpensFile(file)) {
+            if (!quiet) ReportNoProgramFor(owner, file);
+            return HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION);
+          }
           const auto result = reinterpret_cast<std::intptr_t>(ShellExecuteW(
               owner, u"open", reinterpret_cast<LPCWSTR>(file.utf16()), nullptr,
               reinterpret_cast<LPCWSTR>(folderPath_.utf16()), pici->nShow ? pici->nShow : SW_SHOWNORMAL));
-          if (result <= 32) return result == SE_ERR_FNF ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : E_FAIL;
+          if (result <= 32) {
+            if (result == SE_ERR_FNF) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+            if (!quiet) ReportNoProgramFor(owner, file);
+            return HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION);
+          }
         }
         return S_OK;
       case kDelete: {

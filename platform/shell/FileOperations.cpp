@@ -2,10 +2,16 @@
 // opening documents and addresses through the desktop.
 #include "platform/shell/ShellItems.h"
 
+#include "platform/rtl/Folders.h"
+#include "platform/rtl/IniFiles.h"
+
+#include <mutex>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -206,6 +212,13 @@ int SHFileOperationW(SHFILEOPSTRUCTW* op) {
   }
 }
 
+namespace {
+std::mutex shortcutBrowserLock;
+TShortcutBrowser shortcutBrowser;
+// How long the desktop may take to say which program opens a file.
+constexpr int kDesktopQueryMs = 5000;
+}  // namespace
+
 HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR, LPCWSTR directory, INT) {
   auto answer = [](std::intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
   const String verb = operation ? String::fromUtf16(operation).toLower() : String();
@@ -230,5 +243,51 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR, LPCWSTR 
     url = QUrl::fromLocalFile(QDir::cleanPath(path));
   }
   if (!url.isValid()) return answer(SE_ERR_FNF);
+  if (url.isLocalFile()) {
+    TShortcutBrowser browser;
+    {
+      std::lock_guard lock(shortcutBrowserLock);
+      browser = shortcutBrowser;
+    }
+    const String local = url.toLocalFile();
+    const String ext = QFileInfo(local).suffix().toLower();
+    if (browser && QFileInfo(local).isFile()) {
+      if (ext == QLatin1String("url")) {
+        const String address =
+            TIniFile(local)
+                .ReadString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), String())
+                .trimmed();
+        if (address.isEmpty()) return answer(SE_ERR_NOASSOC);
+        return answer(browser(address) ? 42 : SE_ERR_NOASSOC);
+      }
+      if (ext == QLatin1String("htm") || ext == QLatin1String("html"))
+        return answer(browser(url.toString()) ? 42 : SE_ERR_NOASSOC);
+    }
+  }
   return answer(QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC);
+}
+
+TShortcutBrowser SetShortcutBrowser(TShortcutBrowser browser) {
+  std::lock_guard lock(shortcutBrowserLock);
+  return std::exchange(shortcutBrowser, std::move(browser));
+}
+
+bool DesktopOpensFile(const String& path) {
+  const String xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (xdgMime.isEmpty()) return true;
+  const auto ask = [&](const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(DesktopEnvironment());
+    process.start(xdgMime, args);
+    if (!process.waitForFinished(kDesktopQueryMs)) {
+      process.kill();
+      process.waitForFinished();
+      return String();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+  };
+  String type = ask({QStringLiteral("query"), QStringLiteral("filetype"), path});
+  type = type.section(QLatin1Char(';'), 0, 0).trimmed();
+  if (type.isEmpty()) return true;
+  return !ask({QStringLiteral("query"), QStringLiteral("default"), type}).isEmpty();
 }

@@ -40,6 +40,14 @@ TShellPrompts SetShellPrompts(TShellPrompts prompts) {
 
 namespace shelldetail {
 
+void ReportNoProgramFor(HWND, const String& path) {
+  MessageDlg(
+      QStringLiteral("There is no program on this desktop to open \"%1\".\n\nChoose a program for files "
+                     "of its type in the desktop's settings, then open it again.")
+          .arg(ExtractFileName(path)),
+      mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
 bool ConfirmDelete(HWND owner, const QStringList& paths, bool toTrash) {
   if (installed().ConfirmDelete) return installed().ConfirmDelete(owner, paths, toTrash);
   const String what = paths.size() == 1 ? QLatin1Char('\'') + ExtractFileName(paths[0]) + QLatin1Char('\'')

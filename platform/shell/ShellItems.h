@@ -119,6 +119,8 @@ bool ConfirmDelete(HWND owner, const QStringList& paths, bool toTrash);
 bool ConfirmReplace(HWND owner, const String& source, const String& target);
 bool AskNewName(HWND owner, const String& path, String& name);
 void ShowProperties(HWND owner, const QStringList& paths);
+// Tells the user that no program opens `path`.
+void ReportNoProgramFor(HWND owner, const String& path);
 bool AskFavoriteName(HWND owner, const String& url, String& name);
 
 // `path` when nothing has that name yet, else "name (2).ext", "name (3).ext"...

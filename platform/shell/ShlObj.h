@@ -44,6 +44,8 @@ inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 
 inline constexpr DWORD ERROR_CANCELLED = 1223;
+// No program is associated with the file.
+inline constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 
 // ---------------------------------------------------------------- item identifier lists
@@ -382,7 +384,8 @@ NOCTIVANE_DECLARE_IID(IContextMenu3, IContextMenu2, "{BCFCE0A0-EC17-11D0-8D10-00
 // (to the trash, after the confirmation), "Rename" (one item; asks for the
 // new name) and "Properties" (a message with the items' type, place, size
 // and time of change). Command offsets: 0 open, 1 delete, 2 rename,
-// 3 properties.
+// 3 properties. "Open" on a file the desktop has no program for tells the
+// user so (unless CMIC_MASK_FLAG_NO_UI) and fails.
 
 // ---------------------------------------------------------------- what the shell asks the user
 
@@ -465,8 +468,21 @@ inline constexpr int SE_ERR_NOASSOC = 31;
 // (QDesktopServices). Answers a value above 32 on success, SE_ERR_FNF for a
 // missing file, SE_ERR_NOASSOC when the desktop cannot open it or for
 // another verb.
+// With a browser registered (SetShortcutBrowser), an Internet shortcut
+// (".url") opens its address and an ".htm" or ".html" file opens in that
+// browser, as the desktop gives them to its default browser.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         INT showCmd);
+
+// The program's own browser for Internet shortcuts and web pages: it takes
+// an address and answers whether it will show it. An empty one gives them
+// back to the desktop. Answers the one registered before.
+using TShortcutBrowser = std::function<bool(const String& url)>;
+TShortcutBrowser SetShortcutBrowser(TShortcutBrowser browser);
+
+// Whether the desktop names a program for the type of the file at `path`
+// (asked of xdg-mime; true when that cannot be asked, so the desktop decides).
+bool DesktopOpensFile(const String& path);
 
 // ---------------------------------------------------------------- shell links
 

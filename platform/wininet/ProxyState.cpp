@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -16,7 +17,13 @@ struct ProxyStateStore {
   InternetProxySettings settings;
   std::vector<std::pair<int, std::function<void()>>> listeners;
   int nextListener = 1;
+  // "host:port" (host in lower case) -> user name and password.
+  std::map<String, std::pair<String, String>> credentials;
 };
+
+String serverKey(const String& host, int port) {
+  return host.trimmed().toLower() + QLatin1Char(':') + QString::number(port);
+}
 
 ProxyStateStore& store() {
   static ProxyStateStore s;
@@ -158,4 +165,28 @@ void SetCurlProxy(void* easyHandle, const String& curlProxy, const String& user,
   }
 }
 
-void ApplyProxyToCurl(void* easyHandle, const String& url) { SetCurlProxy(easyHandle, ProxyForUrl(url)); }
+void ApplyProxyToCurl(void* easyHandle, const String& url) {
+  const String proxy = ProxyForUrl(url);
+  String user, password;
+  const QUrl server(proxy);
+  if (!proxy.isEmpty() && server.isValid())
+    RememberedServerCredentials(server.host(), server.port(80), user, password);
+  SetCurlProxy(easyHandle, proxy, user, password);
+}
+
+void RememberServerCredentials(const String& host, int port, const String& user, const String& password) {
+  std::lock_guard<std::mutex> guard(store().lock);
+  if (user.isEmpty())
+    store().credentials.erase(serverKey(host, port));
+  else
+    store().credentials[serverKey(host, port)] = {user, password};
+}
+
+bool RememberedServerCredentials(const String& host, int port, String& user, String& password) {
+  std::lock_guard<std::mutex> guard(store().lock);
+  const auto it = store().credentials.find(serverKey(host, port));
+  if (it == store().credentials.end()) return false;
+  user = it->second.first;
+  password = it->second.second;
+  return true;
+}

@@ -48,9 +48,16 @@ String ProxyForUrl(const String& url);
 // True when `host` (with its `port`) matches an entry of the bypass list.
 bool ProxyBypassed(const String& host, int port, const String& bypassList);
 
+// The credentials cache: a user name and password given for a server
+// (InternetConnectW with a user name) are remembered for it, so that the
+// server answers with them when it is the proxy that asks for a login, in
+// the engine as in the transfers. An empty user name forgets the server.
+void RememberServerCredentials(const String& host, int port, const String& user, const String& password);
+bool RememberedServerCredentials(const String& host, int port, String& user, String& password);
+
 // Sets the proxy of a libcurl transfer (a CURL* easy handle) for `url` under
-// the current settings. A direct connection is set explicitly, so proxy
-// variables of the environment never apply.
+// the current settings, with the credentials remembered for the proxy. A direct connection is set explicitly,
+// so proxy variables of the environment never apply.
 void ApplyProxyToCurl(void* easyHandle, const String& url);
 // Sets a proxy in libcurl's form (empty: direct) and its credentials.
 void SetCurlProxy(void* easyHandle, const String& curlProxy, const String& user = String(),

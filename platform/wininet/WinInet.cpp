@@ -487,6 +487,9 @@ HINTERNET InternetConnectW(HINTERNET internet, LPCWSTR serverName, INTERNET_PORT
   connection->port = serverPort == INTERNET_INVALID_PORT_NUMBER ? INTERNET_DEFAULT_HTTP_PORT : serverPort;
   connection->user = fromWide(userName);
   connection->password = fromWide(password);
+  // Kept for the server as the credentials cache keeps a login.
+  if (!connection->user.isEmpty())
+    RememberServerCredentials(server, connection->port, connection->user, connection->password);
   connection->service = service;
   connection->flags = flags;
   connection->context = context;

@@ -9,10 +9,10 @@
 #include "tests/EmbeddedWB/EwbTestHost.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -265,8 +265,8 @@ TEST_F(PageContentTest, PrintPreviewOpensModallyAndTellsTheHost) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
-      if (!preview || !preview->isVisible()) continue;
+      auto* preview = qobject_cast<QDialog*>(w);
+      if (!preview || preview->objectName() != "PrintPreview" || !preview->isVisible()) continue;
       seen = true;
       dialogWindow = !modeless.empty() && !modeless.front();
       preview->reject();

@@ -98,7 +98,7 @@ TEST_F(SendPageTest, LoopbackAndLocalPagesArriveAsSiteHtmlAndNoCopyStays) {
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(ProfileDir()).absolutePath() + "/Site.html"));
 }
 
-TEST_F(SendPageTest, CancelledFailedAndHeldSendsLeaveNoCopy) {
+TEST_F(SendPageTest, CancelledFailedAndHeldSendsLeaveNoPageCopy) {
   const QString local = pagePath("local.html", kLocalPage);
   ASSERT_TRUE(show(QUrl::fromLocalFile(local).toString()));
   for (ULONG answer : {MAPI_E_USER_ABORT, MAPI_E_FAILURE}) {
@@ -106,8 +106,15 @@ TEST_F(SendPageTest, CancelledFailedAndHeldSendsLeaveNoCopy) {
     RecordingHandOff handOff(answer);
     ASSERT_TRUE(send());
     EXPECT_TRUE(testsupport::waitFor([&] { return handOff.Files().size() == 1 && nothingLeft(); }, 20000));
-    // A refused message does not stay in the Outbox either.
-    EXPECT_TRUE(QDir(MailOutboxDir()).entryList(QDir::Files).isEmpty());
+    if (answer == MAPI_E_USER_ABORT) {
+      // A message the user cancelled does not stay in the Outbox either.
+      EXPECT_TRUE(QDir(MailOutboxDir()).entryList(QDir::Files).isEmpty());
+    } else {
+      // One no mail client took stays there for the user, and is named.
+      EXPECT_EQ(QDir(MailOutboxDir()).entryList(QDir::Files).size(), 1);
+      EXPECT_EQ(LastUnsentMailMessage(), handOff.Files()[0]);
+      QFile::remove(handOff.Files()[0]);
+    }
   }
 
   // The window that asked may close while the mail client has the message.

@@ -1,13 +1,16 @@
 #include "tests/app/AppTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEngineView>
 #include <QWidget>
@@ -47,6 +50,17 @@ void PageServer::setPage(const std::string& name, const std::string& html) {
 std::string PageServer::defaultPage(const std::string& name) const {
   if (!titled_) return "<html><body>" + name + "</body></html>";
   return "<html><head><title>" + name + "</title></head><body>" + name + "</body></html>";
+}
+
+void ChooseInNextMenu(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    testsupport::waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->text() == text) menu->setActiveAction(a);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
 }
 
 QWidget* PageSurface(EmbeddedWB::TEmbeddedWB* wb) {

@@ -69,6 +69,10 @@ class PageServer : public testsupport::LoopbackServer {
   std::map<std::string, std::string> pages_;
 };
 
+// In the next popup menu that opens, the item captioned `text` is chosen
+// with the keyboard, as a person would.
+void ChooseInNextMenu(const QString& text);
+
 // The engine's widget that shows a browser's page and takes its keys and
 // clicks (null before the browser showed anything).
 QWidget* PageSurface(EmbeddedWB::TEmbeddedWB* wb);

@@ -2,7 +2,9 @@
 // the same folders, and a cloned window's own lists.
 #include "tests/app/AppTestSupport.h"
 
+#include "platform/classlib/Dialogs.h"
 #include "platform/shell/UrlHistory.h"
+#include "tests/support/MailRecording.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -102,4 +104,39 @@ TEST_F(MainWindowFavorites, AClonedWindowHasListsOfItsOwn) {
   EXPECT_EQ(captions(f->FavoritesList), QStringList({"News", "Search"}));
   ASSERT_NE(clone->HistoryMenu->Root(), nullptr);
   EXPECT_NE(clone->HistoryMenu->Root(), f->HistoryMenu->Root());
+}
+
+TEST_F(MainWindowFavorites, OpenInAFavoritesShellMenuShowsItInThisBrowserOrSaysNoProgramTakesIt) {
+  apptest::PageServer server;
+  server.setPage("opened", "<html><head><title>opened</title></head><body>x</body></html>");
+  const QString favorites = SpecialFolderPath(CSIDL_FAVORITES);
+  testsupport::writeFile(favorites + "/Opened.url",
+                         ("[InternetShortcut]\nURL=" + server.url("opened") + "\n").toUtf8());
+  testsupport::writeFile(favorites + "/notes.noctivane-unknown", "no program knows this");
+  f->FavoritesList->Refresh();
+  const auto select = [&](const QString& caption) {
+    const int row = captions(f->FavoritesList).indexOf(caption);
+    if (row >= 0) f->FavoritesList->SetItemIndex(row);
+    return row >= 0;
+  };
+
+  // "Open", the default of the shell's menu, from the keyboard's menu key.
+  ASSERT_TRUE(select("Opened"));
+  apptest::ChooseInNextMenu("&Open");
+  SendMessage(f->FavoritesList->Handle(), WM_CONTEXTMENU, WPARAM(f->FavoritesList->Handle()), LPARAM(-1));
+  EXPECT_TRUE(testsupport::waitFor([&] { return f->WB->LocationName() == "opened"; }, 15000));
+  EXPECT_EQ(server.hits("opened"), 1);
+
+  // A file no program of the desktop opens (on a desktop of the test's own,
+  // with no program for any type): the user is told.
+  testsupport::StandInMailDesktop emptyDesktop(false);
+  TScriptedDialogService dialogs;
+  ASSERT_TRUE(select("notes.noctivane-unknown") || select("notes"));
+  apptest::ChooseInNextMenu("&Open");
+  SendMessage(f->FavoritesList->Handle(), WM_CONTEXTMENU, WPARAM(f->FavoritesList->Handle()), LPARAM(-1));
+  const auto messages = dialogs.CallsOf(TScriptedDialogService::dkMessage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(
+      messages[0].Message.contains("There is no program on this desktop to open \"notes.noctivane-unknown\""))
+      << messages[0].Message.toStdString();
 }

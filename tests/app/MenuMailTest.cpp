@@ -7,6 +7,9 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "app/Menu.h"
 #include "platform/classlib/Dialogs.h"
@@ -39,6 +42,8 @@ class MainWindowMail : public apptest::AppTest {
   }
   void TearDown() override {
     SetCurrentDir(previousDir);
+    // Later tests start with an empty Outbox.
+    QDir(MailOutboxDir()).removeRecursively();
     AppTest::TearDown();
   }
   bool shows(const QString& url) {
@@ -56,11 +61,14 @@ class MainWindowMail : public apptest::AppTest {
     b->OnMouseUp(b, mbLeft, {}, 2, 2);
     b->OnMouseLeave(b);
   }
-  // No page copy of this program's anywhere, and the foreign file untouched.
+  // No page copy of this program's anywhere but the copy the mail client
+  // was given beside its message in the Outbox, and the foreign file untouched.
   bool nothingLeft() const {
     QDirIterator it(ProfileDir(), {QStringLiteral("Site.html")}, QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
-    return !it.hasNext() && testsupport::readFile(programDir() + "/Site.html") == kForeignFile &&
+    while (it.hasNext())
+      if (!it.next().startsWith(MailOutboxDir() + "/")) return false;
+    return testsupport::readFile(programDir() + "/Site.html") == kForeignFile &&
            QDir(ProfileDir() + "/Temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
   }
   static QStringList outbox() { return QDir(MailOutboxDir()).entryList(QDir::Files); }
@@ -111,4 +119,43 @@ TEST_F(MainWindowMail, APageThatCannotBeSavedMailsNothingAndShowsNoError) {
   EXPECT_TRUE(outbox().isEmpty());
   EXPECT_TRUE(dialogs.Calls.empty());
   EXPECT_TRUE(nothingLeft());
+}
+
+TEST_F(MainWindowMail, ThePageReachesTheDesktopsMailClientWithItsAttachment) {
+  if (!testsupport::havePython() || QStandardPaths::findExecutable("xdg-email").isEmpty())
+    GTEST_SKIP() << "python3 and xdg-email are needed";
+  testsupport::StandInMailDesktop desktop;
+  TScriptedDialogService dialogs;
+  apptest::PageServer server;
+  server.setPage("mailed", kPage);
+  ASSERT_TRUE(shows(server.url("mailed")));
+
+  pressMailButton();
+  ASSERT_TRUE(testsupport::waitFor([&] { return !desktop.Arguments().isEmpty() && nothingLeft(); }, 30000));
+  const QUrlQuery query{QUrl(desktop.Arguments()[0])};
+  EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Check this site");
+  EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded), "With regards");
+  EXPECT_EQ(desktop.Attachment("Site.html"), QByteArray::fromStdString(kPage));
+  EXPECT_TRUE(dialogs.Calls.empty());  // no error
+}
+
+TEST_F(MainWindowMail, WithoutAMailClientTheErrorNamesTheMessageKeptInTheOutbox) {
+  if (!testsupport::havePython() || QStandardPaths::findExecutable("xdg-email").isEmpty())
+    GTEST_SKIP() << "python3 and xdg-email are needed";
+  testsupport::StandInMailDesktop desktop(false);
+  TScriptedDialogService dialogs;
+  apptest::PageServer server;
+  server.setPage("mailed", kPage);
+  ASSERT_TRUE(shows(server.url("mailed")));
+
+  pressMailButton();
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return !dialogs.CallsOf(TScriptedDialogService::dkMessage).empty(); }, 30000));
+  const String text = dialogs.CallsOf(TScriptedDialogService::dkMessage)[0].Message;
+  EXPECT_TRUE(text.startsWith("MAPI Error 2: General MAPI failure")) << text.toStdString();
+  ASSERT_EQ(outbox().size(), 1);
+  EXPECT_TRUE(text.contains(MailOutboxDir() + "/" + outbox()[0])) << text.toStdString();
+  const QJsonObject parsed = testsupport::parseMail(MailOutboxDir() + "/" + outbox()[0]);
+  EXPECT_EQ(parsed["Subject"].toString(), "Check this site");
+  EXPECT_TRUE(testsupport::waitFor([&] { return nothingLeft(); }));
 }

@@ -6,10 +6,13 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -276,6 +279,27 @@ TEST_F(MainWindowPageTools, AddFavoriteAndClearHistoryThroughTheirButtons) {
   EXPECT_TRUE(UrlHistoryStore().AllEntries().empty());
 }
 
+TEST_F(MainWindowPageTools, CtrlPOnThePageOpensThePrintDialogAndPrintsThePage) {
+  open();
+  testsupport::writeFile(programDir() + "/ctrlp.html",
+                         "<html><head><title>Keys</title></head><body><p>printed by keys</p></body></html>");
+  ASSERT_TRUE(show(QUrl::fromLocalFile(programDir() + "/ctrlp.html").toString()));
+  QWidget* surface = apptest::PageSurface(f->WB);
+  ASSERT_TRUE(surface);
+  TScriptedDialogService dialogs;
+  const QString pdf = programDir() + "/ctrlp.pdf";
+  DialogPrinter().setOutputFormat(QPrinter::PdfFormat);
+  DialogPrinter().setOutputFileName(pdf);
+  const auto restore = qScopeGuard([] {
+    DialogPrinter().setOutputFileName(QString());
+    DialogPrinter().setOutputFormat(QPrinter::NativeFormat);
+  });
+  dialogs.QueuePrint(true);
+  QTest::keyClick(surface, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(dialogs.CallsOf(TScriptedDialogService::dkPrint).size(), 1u);
+  EXPECT_TRUE(testsupport::readFile(pdf).startsWith("%PDF"));
+}
+
 TEST_F(MainWindowPageTools, FindAndPrintPreviewOpenTheBrowsersDialogs) {
   open();
   testsupport::writeFile(programDir() + "/find.html", "<html><body><p>hay needle hay</p></body></html>");
@@ -294,7 +318,8 @@ TEST_F(MainWindowPageTools, FindAndPrintPreviewOpenTheBrowsersDialogs) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w); preview && preview->isVisible()) {
+      if (auto* preview = qobject_cast<QDialog*>(w);
+          preview && preview->objectName() == "PrintPreview" && preview->isVisible()) {
         previewed = true;
         preview->reject();
       }

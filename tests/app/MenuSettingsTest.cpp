@@ -4,8 +4,13 @@
 // choice.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include <QApplication>
+#include <QDialog>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "EmbeddedWB/Source/EwbTools.h"
@@ -189,8 +194,8 @@ TEST_F(SettingsTab, StandardSetsAndPanelSwitches) {
   PostMessage(f->Handle(), 0x500, 0, 0);
   ASSERT_TRUE(
       testsupport::waitFor([&] { return !dialogs.CallsOf(TScriptedDialogService::dkMessage).empty(); }));
-  EXPECT_EQ(dialogs.CallsOf(TScriptedDialogService::dkMessage)[0].Message,
-            "MAPI Error 2: General MAPI failure");
+  EXPECT_TRUE(dialogs.CallsOf(TScriptedDialogService::dkMessage)[0].Message.startsWith(
+      "MAPI Error 2: General MAPI failure"));
   EXPECT_EQ(dialogs.CallsOf(TScriptedDialogService::dkMessage)[0].Type, mtError);
 }
 
@@ -322,3 +327,96 @@ TEST_F(SettingsTab, StartChoicePairWithAStoredLastPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A forward proxy on the loopback that asks for a login (basic, realm
+// "proxy") and records the Proxy-Authorization of every request.
+class LoginProxy : public testsupport::LoopbackServer {
+ public:
+  LoginProxy() {
+    proxy([this](const testsupport::HttpRequest& req, testsupport::HttpResponse& r) {
+      const std::string given = req.header("Proxy-Authorization");
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back(given);
+      }
+      if (given == "Basic " + QByteArray("agent:s3cret").toBase64().toStdString()) {
+        r.body = "<html><head><title>through the proxy</title></head><body>inside</body></html>";
+        r.headers.push_back({"Content-Type", "text/html"});
+        return;
+      }
+      r.status = 407;
+      r.headers.push_back({"Proxy-Authenticate", "Basic realm=\"proxy\""});
+      r.body = "<html><head><title>refused</title></head></html>";
+    });
+  }
+  std::vector<std::string> seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> seen_;
+};
+
+// Closes every login dialog of the browser that shows, counting them.
+class LoginDialogWatch {
+ public:
+  LoginDialogWatch() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->isVisible() && d->windowTitle().startsWith("Connect to ")) {
+          ++shown;
+          d->reject();
+        }
+    });
+    poll_.start(50);
+  }
+  int shown = 0;
+
+ private:
+  QTimer poll_;
+};
+
+}  // namespace
+
+TEST_F(SettingsTab, TheProxyLoginOfTheSettingsAnswersTheProxyWithoutADialog) {
+  auto* f = MyMenuForm;
+  LoginProxy proxyServer;
+  ASSERT_TRUE(proxyServer.start());
+  typeAndEnter(f->Edit4, "agent");
+  typeAndEnter(f->Edit5, "s3cret");
+  typeAndEnter(f->Edit7, QString::number(proxyServer.port()));
+  typeAndEnter(f->Edit6, "127.0.0.1");
+
+  // A name only the proxy knows: the page can only come through it.
+  LoginDialogWatch dialogs;
+  f->WB->Navigate("http://noctivane-proxied.test/page");
+  ASSERT_TRUE(testsupport::waitFor([&] { return f->WB->LocationName() == "through the proxy"; }, 20000))
+      << f->WB->LocationName().toStdString();
+  EXPECT_EQ(dialogs.shown, 0);
+  const auto seen = proxyServer.seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "Basic " + QByteArray("agent:s3cret").toBase64().toStdString());
+}
+
+TEST_F(SettingsTab, AWrongProxyPasswordGivesTheUsualLoginDialog) {
+  auto* f = MyMenuForm;
+  LoginProxy proxyServer;
+  ASSERT_TRUE(proxyServer.start());
+  typeAndEnter(f->Edit4, "agent");
+  typeAndEnter(f->Edit5, "wrong");
+  typeAndEnter(f->Edit7, QString::number(proxyServer.port()));
+  typeAndEnter(f->Edit6, "127.0.0.1");
+
+  LoginDialogWatch dialogs;
+  f->WB->Navigate("http://noctivane-proxied.test/wrong");
+  EXPECT_TRUE(testsupport::waitFor([&] { return dialogs.shown == 1; }, 20000));
+  const auto seen = proxyServer.seen();
+  EXPECT_NE(
+      std::find(seen.begin(), seen.end(), "Basic " + QByteArray("agent:wrong").toBase64().toStdString()),
+      seen.end());
+}

@@ -8,6 +8,10 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/shdocvw/TrustedCertificates.h"
 #include "tests/app/AppTestSupport.h"
@@ -60,6 +64,97 @@ TEST_F(ProgramHome, ARunOnASecurePageWritesNothingIntoTheHomeFolder) {
   // The engine's storage is in the profile's Engine folder.
   EXPECT_TRUE(QFileInfo::exists(testsupport::profileDir() + "/Engine/Cache"))
       << Contents(testsupport::profileDir() + "/Engine").join(' ').toStdString();
+}
+
+// Files below `dir` changed after `since`, leaving out `skip` (folders).
+QStringList ChangedSince(const QString& dir, const QDateTime& since, const QStringList& skip) {
+  QStringList changed;
+  QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (std::any_of(skip.begin(), skip.end(), [&](const QString& s) { return path.startsWith(s + '/'); }))
+      continue;
+    if (it.fileInfo().lastModified() > since) changed << path;
+  }
+  return changed;
+}
+
+// The files a process holds open (its sockets, pipes and anonymous memory
+// left out).
+QStringList OpenFiles(qint64 pid) {
+  QStringList files;
+  QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::Files | QDir::System);
+  while (it.hasNext()) {
+    const QString target = QFileInfo(it.next()).symLinkTarget();
+    if (target.startsWith('/')) files << target;
+  }
+  return files;
+}
+
+TEST_F(ProgramHome, ADrawingPageLeavesTheUsersOwnHomeAloneAndOpensNothingOutsideTheProfile) {
+  testsupport::LoopbackServer server;
+  server.page("/draw.html",
+              "<html><head><title>Draw</title></head><body><canvas id=c width=300 height=200></canvas>"
+              "<script>var g=document.getElementById('c').getContext('webgl')||"
+              "document.getElementById('c').getContext('2d');"
+              "if(g.clearColor){g.clearColor(0,0.5,1,1);g.clear(g.COLOR_BUFFER_BIT);}"
+              "else{g.fillStyle='#08f';g.fillRect(0,0,300,200);}</script></body></html>");
+  ASSERT_TRUE(server.start());
+  setStartPage(server.url("/draw.html"));
+
+  // The home folder of the password database, where libraries go when the
+  // environment names no folder for them. The compiler cache beside it is
+  // written by builds running at the same time and is not looked at; nor is
+  // anything but the folders where libraries keep per-user files.
+  const QString userHome = QFile::decodeName(getpwuid(getuid())->pw_dir);
+  QTemporaryDir home;
+  QFile marker(home.filePath("marker"));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  const QDateTime started = QFileInfo(marker.fileName()).lastModified();
+  QThread::msleep(1100);  // file times count whole seconds on some file systems
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("NOCTIVANE_PROGRAM_DIR", programDir());
+  env.insert("HOME", home.path());
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    env.remove(name);
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(NOCTIVANE_PROGRAM_DIR "/Noctivane"), {});
+  ASSERT_TRUE(program.waitForStarted());
+  // While the page loads and draws, every file the process holds open lies in
+  // the profile, the given home or the system's own places.
+  const QString profile = QDir(testsupport::profileDir()).canonicalPath();
+  const QString tempHome = QDir(home.path()).canonicalPath();
+  QStringList outside;
+  for (int round = 0; round < 60 && server.requestCount("/draw.html") == 0; ++round) {
+    for (const QString& file : OpenFiles(program.processId()))
+      if (!file.startsWith(profile + '/') && !file.startsWith(tempHome + '/') &&
+          file.startsWith(userHome + '/'))
+        outside << file;
+    program.waitForFinished(250);
+  }
+  ASSERT_GE(server.requestCount("/draw.html"), 1);
+  for (int round = 0; round < 12; ++round) {  // the page draws
+    for (const QString& file : OpenFiles(program.processId()))
+      if (!file.startsWith(profile + '/') && !file.startsWith(tempHome + '/') &&
+          file.startsWith(userHome + '/'))
+        outside << file;
+    program.waitForFinished(250);
+  }
+  program.terminate();
+  if (!program.waitForFinished(20000)) program.kill();
+
+  outside.removeDuplicates();
+  EXPECT_EQ(outside, QStringList());
+  QStringList skip{userHome + "/.cache/ccache"};
+  QStringList changed;
+  for (const char* place : {"/.cache", "/.config", "/.local", "/.pki"})
+    changed << ChangedSince(userHome + place, started, skip);
+  EXPECT_EQ(changed, QStringList());
+  EXPECT_EQ(Contents(home.path()), QStringList{"marker"});
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include "platform/mapi/Mapi.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <condition_variable>
@@ -86,5 +90,90 @@ print(json.dumps(out))
 )PY";
   return QJsonDocument::fromJson(runPython(script, {file})).object();
 }
+
+// A temporary desktop for the real xdg-email: its own HOME, XDG_CONFIG_HOME
+// and XDG_DATA_HOME, no desktop environment named, and, unless made without
+// a client, a stand-in mail client registered for mailto addresses. The
+// client records the arguments it was started with and copies each
+// attachment of the mailto address as it finds it. The environment is back
+// as before when the object goes.
+class StandInMailDesktop {
+ public:
+  explicit StandInMailDesktop(bool withClient = true) {
+    const QString root = dir_.path();
+    for (const char* name : kVariables)
+      saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    QDir().mkpath(root + "/config");
+    QDir().mkpath(root + "/data/applications");
+    QDir().mkpath(root + "/received/attachments");
+    if (withClient) {
+      writeFile(root + "/client.py", QByteArray(R"PY(#!/usr/bin/env python3
+import sys, json, os, shutil, urllib.parse
+out, args = sys.argv[1], sys.argv[2:]
+for a in args:
+    if a.startswith('mailto:'):
+        for k, v in urllib.parse.parse_qsl(urllib.parse.urlsplit(a).query, keep_blank_values=True):
+            if k == 'attach':
+                path = v[7:] if v.startswith('file://') else v
+                shutil.copy(path, os.path.join(out, 'attachments', os.path.basename(path)))
+with open(os.path.join(out, 'args.tmp'), 'w') as f:
+    json.dump(args, f)
+os.rename(os.path.join(out, 'args.tmp'), os.path.join(out, 'args.json'))
+)PY"));
+      QFile::setPermissions(root + "/client.py", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      writeFile(root + "/data/applications/standin-mail.desktop",
+                ("[Desktop Entry]\nType=Application\nName=Stand-in mail\nExec=" + root + "/client.py " +
+                 root + "/received %u\nMimeType=x-scheme-handler/mailto;\n")
+                    .toUtf8());
+      writeFile(root + "/config/mimeapps.list",
+                "[Default Applications]\nx-scheme-handler/mailto=standin-mail.desktop\n");
+    }
+    qputenv("HOME", QFile::encodeName(root));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/data"));
+    // xdg-open asks for a display before it looks for a handler of an address.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("DISPLAY", ":99");
+    qputenv("BROWSER", "false");
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "MAILER", "WAYLAND_DISPLAY"})
+      qunsetenv(name);
+  }
+  ~StandInMailDesktop() {
+    for (const Saved& v : saved_) {
+      if (v.wasSet)
+        qputenv(v.name, v.value);
+      else
+        qunsetenv(v.name);
+    }
+  }
+  StandInMailDesktop(const StandInMailDesktop&) = delete;
+  StandInMailDesktop& operator=(const StandInMailDesktop&) = delete;
+
+  // The client's arguments once it has run (empty before).
+  QStringList Arguments() const {
+    QStringList args;
+    for (const QJsonValue& v : QJsonDocument::fromJson(readFile(dir_.path() + "/received/args.json")).array())
+      args << v.toString();
+    return args;
+  }
+  // The bytes of an attachment the client found, by file name.
+  QByteArray Attachment(const QString& name) const {
+    return readFile(dir_.path() + "/received/attachments/" + name);
+  }
+
+ private:
+  static constexpr const char* kVariables[] = {
+      "HOME",    "XDG_CONFIG_HOME",     "XDG_DATA_HOME",   "XDG_DATA_DIRS",    "DISPLAY",
+      "BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+      "MAILER",  "WAYLAND_DISPLAY"};
+  struct Saved {
+    const char* name;
+    bool wasSet;
+    QByteArray value;
+  };
+  QTemporaryDir dir_;
+  std::vector<Saved> saved_;
+};
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #include "platform/mapi/MimeMessage.h"
 #include "platform/rtl/Folders.h"
 #include "platform/winapi/Modules.h"
+#include "tests/support/MailRecording.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <vector>
 
@@ -423,7 +426,7 @@ TEST(Mapi, UnwritableOutboxIsAGeneralFailure) {
   EXPECT_EQ(MAPISendMail(0, 0, &m, 0, 0), SUCCESS_SUCCESS);
 }
 
-TEST(Mapi, HandOffAnswerIsTheResultAndAFailedOneLeavesNoMessage) {
+TEST(Mapi, HandOffAnswerIsTheResultAndOnlyAMessageNoClientTookStays) {
   MapiMessage m;
   const QStringList before = outboxFiles();
   {
@@ -432,11 +435,80 @@ TEST(Mapi, HandOffAnswerIsTheResultAndAFailedOneLeavesNoMessage) {
     ASSERT_EQ(cancelled.files.size(), 1u);
     EXPECT_TRUE(cancelled.existedAtHandOff[0]);
   }
+  EXPECT_EQ(outboxFiles(), before);
+  // A message no mail client could take stays, and is named.
   {
     HandOffRecorder failing(MAPI_E_FAILURE);
     EXPECT_EQ(MAPISendMail(0, 0, &m, MAPI_DIALOG, 0), MAPI_E_FAILURE);
+    ASSERT_EQ(failing.files.size(), 1u);
+    EXPECT_EQ(LastUnsentMailMessage(), failing.files[0]);
   }
-  EXPECT_EQ(outboxFiles(), before);
+  EXPECT_EQ(outboxFiles().size(), before.size() + 1);
+  EXPECT_TRUE(QFileInfo::exists(LastUnsentMailMessage()));
+}
+
+// ---------------------------------------------------------------- the desktop's mail client
+
+TEST(Mapi, TheDesktopsMailClientGetsTheMessageToComposeThroughXdgEmail) {
+  if (!havePython() || QStandardPaths::findExecutable("xdg-email").isEmpty())
+    GTEST_SKIP() << "python3 and xdg-email are needed";
+  testsupport::StandInMailDesktop desktop;
+  const QByteArray page = "<html><body>page & more\n" + allBytes() + "</body></html>";
+  const String attachment = tempFile("page.html", page);
+  QByteArray subject = "Check this site: caf\xc3\xa9 & more", body = "With regards\r\nline two";
+  QByteArray to = "to@example.org", cc = "CC-ignored", copy = "SMTP:cc@example.org",
+             path = attachment.toUtf8();
+  MapiRecipDesc recips[2];
+  recips[0].ulRecipClass = MAPI_TO;
+  recips[0].lpszAddress = to.data();
+  recips[1].ulRecipClass = MAPI_CC;
+  recips[1].lpszName = cc.data();
+  recips[1].lpszAddress = copy.data();
+  MapiFileDesc file;
+  file.lpszPathName = path.data();
+  MapiMessage m;
+  m.lpszSubject = subject.data();
+  m.lpszNoteText = body.data();
+  m.nRecipCount = 2;
+  m.lpRecips = recips;
+  m.nFileCount = 1;
+  m.lpFiles = &file;
+  ASSERT_EQ(MAPISendMail(0, 0, &m, 0, 0), SUCCESS_SUCCESS);
+  // The caller's file may go at once: the client reads its own copy.
+  QFile::remove(attachment);
+
+  const QStringList args = desktop.Arguments();
+  ASSERT_EQ(args.size(), 1) << args.join(" ").toStdString();
+  const QUrl mailto(args[0]);
+  EXPECT_EQ(mailto.scheme(), "mailto");
+  const QUrlQuery query(mailto);
+  EXPECT_EQ(mailto.path(), "to@example.org");
+  EXPECT_EQ(query.queryItemValue("cc", QUrl::FullyDecoded), "cc@example.org");
+  EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), QString::fromUtf8(subject));
+  EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded), "With regards\r\nline two");
+  EXPECT_EQ(desktop.Attachment("page.html"), page);
+}
+
+TEST(Mapi, WithoutAMailClientTheSendFailsAndTheMessageStaysInTheOutbox) {
+  if (!havePython() || QStandardPaths::findExecutable("xdg-email").isEmpty())
+    GTEST_SKIP() << "python3 and xdg-email are needed";
+  testsupport::StandInMailDesktop desktop(false);
+  QByteArray subject = "Nobody takes this", body = "text", path = tempFile("kept.txt", "kept bytes").toUtf8();
+  MapiFileDesc file;
+  file.lpszPathName = path.data();
+  MapiMessage m;
+  m.lpszSubject = subject.data();
+  m.lpszNoteText = body.data();
+  m.nFileCount = 1;
+  m.lpFiles = &file;
+  ASSERT_EQ(MAPISendMail(0, 0, &m, MAPI_DIALOG, 0), MAPI_E_FAILURE);
+  const String kept = LastUnsentMailMessage();
+  EXPECT_EQ(ExtractFileDir(kept), MailOutboxDir());
+  const QJsonObject parsed = parseWithPython(kept);
+  EXPECT_EQ(parsed["Subject"].toString(), "Nobody takes this");
+  ASSERT_EQ(parsed["attachments"].toArray().size(), 1);
+  EXPECT_EQ(parsed["attachments"].toArray()[0].toObject()["hex"].toString(),
+            QByteArray("kept bytes").toHex());
 }
 
 TEST(Mapi, BadArgumentsAreRefused) {
