@@ -495,8 +495,8 @@ bool TScrollBox::WheelScroll(Qt::Orientation orientation, int delta) {
   QScrollBar* bar = orientation == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
   if (!own->visible_ || delta == 0 || bar->minimum() == bar->maximum()) return false;
   const int step = delta * QApplication::wheelScrollLines() * bar->singleStep() / WHEEL_DELTA;
-  const int target = std::clamp(bar->value() + (step != 0 ? step : (delta > 0 ? 1 : -1)), bar->minimum(),
-                                bar->maximum());
+  const int target =
+      std::clamp(bar->value() + (step != 0 ? step : (delta > 0 ? 1 : -1)), bar->minimum(), bar->maximum());
   if (target == bar->value()) return false;
   bar->setValue(target);
   return true;
