@@ -7,6 +7,7 @@
 #include "platform/classlib/Printers.h"
 #include "platform/classlib/Streaming.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Scopes.h"
 
 namespace FullScreen {
 
@@ -289,8 +290,15 @@ void TFullScreenForm::CheckAllEventFiltersClick(TObject* Sender) {
 
 void TFullScreenForm::EventsCheckBoxClick(TObject* Sender) {
   const bool show = EventsCheckBox->Checked();
-  for (TControl* c : std::initializer_list<TControl*>{EventsCheckListBox, EventsSplitter, EventsCheckPanel})
-    c->SetVisible(show);
+  // Laid out once, after all three: they come back in the order they left.
+  EventsTabSheet->DisableAlign();
+  RunFinally(
+      [&] {
+        for (TControl* c :
+             std::initializer_list<TControl*>{EventsCheckListBox, EventsSplitter, EventsCheckPanel})
+          c->SetVisible(show);
+      },
+      [&] { EventsTabSheet->EnableAlign(); });
 }
 
 // ---------------------------------------------------------------- the browser's events

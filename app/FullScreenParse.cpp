@@ -6,6 +6,7 @@
 #include "app/FullScreen.h"
 #include "app/Menu.h"
 #include "platform/classlib/Streaming.h"
+#include "platform/rtl/Scopes.h"
 
 namespace FullScreen {
 
@@ -160,9 +161,15 @@ void TFullScreenForm::TimeControlParseClick(TObject* Sender) {
 
 void TFullScreenForm::ShowParseFiltersClick(TObject* Sender) {
   const bool show = !CheckPanel->Visible();
-  CheckPanel->SetVisible(show);
-  ParseSplitter->SetVisible(show);
-  CheckListBox->SetVisible(show);
+  // Laid out once, after all three: they come back in the order they left.
+  ParceSheet->DisableAlign();
+  RunFinally(
+      [&] {
+        CheckPanel->SetVisible(show);
+        ParseSplitter->SetVisible(show);
+        CheckListBox->SetVisible(show);
+      },
+      [&] { ParceSheet->EnableAlign(); });
 }
 
 // ---------------------------------------------------------------- report blocks
