@@ -26,9 +26,10 @@ class FilterSplitters : public apptest::ToolsWindowFixture, public ::testing::Wi
  protected:
   FilterTab tab(TFullScreenForm* f) const {
     if (GetParam())
-      return {f->EventsTabSheet, f->DebugListBox, f->EventsCheckPanel, f->EventsSplitter, f->EventsCheckListBox,
-              f->EventsCheckBox};
-    return {f->ParceSheet, f->ParsInfo, f->CheckPanel, f->ParseSplitter, f->CheckListBox, f->ShowParseFilters};
+      return {f->EventsTabSheet, f->DebugListBox,       f->EventsCheckPanel,
+              f->EventsSplitter, f->EventsCheckListBox, f->EventsCheckBox};
+    return {f->ParceSheet,    f->ParsInfo,     f->CheckPanel,
+            f->ParseSplitter, f->CheckListBox, f->ShowParseFilters};
   }
   static int Bottom(const TControl* c) { return c->Top() + c->Height(); }
   // The report, the button panel, the splitter and the list follow each
