@@ -283,8 +283,11 @@ void WebBrowserObject::finishLoad(bool succeeded, bool stopped, long statusCode)
   }
   if (complete) {
     if (!navigateCompleteRaised_) {
+      // A load that kept its address (a refresh) commits here; its document
+      // may be secure where the last was not, or the other way round.
       navigateCompleteRaised_ = true;
       fire(DISPID_NAVIGATECOMPLETE2, {dispatch(self), refVariant(&vUrl)});
+      updateSecureLockIcon(url);
     }
     fire(DISPID_DOCUMENTCOMPLETE, {dispatch(self), refVariant(&vUrl)});
     if (succeeded && recordable(url)) UrlHistoryStore().AddVisit(url.toString(), page_->title());
@@ -323,6 +326,10 @@ void WebBrowserObject::onUrlChanged(const QUrl& url) {
   updateCommandStates();
   OleVariant vUrl(locationUrl());
   fire(DISPID_NAVIGATECOMPLETE2, {dispatch(static_cast<IWebBrowser2*>(this)), refVariant(&vUrl)});
+  updateSecureLockIcon(url);
+}
+
+void WebBrowserObject::updateSecureLockIcon(const QUrl& url) {
   // The error page of a refused certificate is no secure page.
   const bool refused = page_->refusedCertificates.removeAll(url) > 0;
   const LONG icon = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !refused
