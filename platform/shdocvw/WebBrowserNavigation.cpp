@@ -108,6 +108,8 @@ LONG navigateErrorCode(const QWebEngineLoadingInfo& info) {
 // ---------------------------------------------------------------- navigation
 
 void WebBrowserObject::beginNavigation() {
+  // Design mode belonged to the document being left: the next one runs its scripts.
+  EndPageDesignMode(page_);
   if (!navigationPending_ && activeLoads_ == 0) stateBeforeNavigation_ = readyState_;
   navigationPending_ = true;
   readyState_ = READYSTATE_LOADING;
@@ -292,8 +294,7 @@ void WebBrowserObject::finishLoad(bool succeeded, bool stopped, long statusCode)
     fire(DISPID_DOCUMENTCOMPLETE, {dispatch(self), refVariant(&vUrl)});
     if (succeeded && recordable(url)) UrlHistoryStore().AddVisit(url.toString(), page_->title());
     if (succeeded && cacheable(url)) recordInCache(url);
-    if (designMode_)
-      page_->runJavaScript(QStringLiteral("document.designMode = 'on';"), QWebEngineScript::ApplicationWorld);
+    if (designMode_) SetPageDesignMode(page_, true);
   }
   // A progress of -1 tells the host that the download is over.
   fire(DISPID_PROGRESSCHANGE, {i4(-1), i4(kProgressMax)});
