@@ -270,7 +270,9 @@ void TFullScreenForm::EV004BtnMouseUp(TObject* Sender, TMouseButton Button, TShi
   OffsetSkinButton(Sender, -1);
   if (FileExists(EventFiltersFile())) LoadEventFilterSection(QStringLiteral("default"));
   FDefaultFiltersOn = !FDefaultFiltersOn;
+  // The parse tab's button shows the same flag.
   ShowEventsToggleLook(EV004Btn);
+  ShowParseButtonLook(PC001Btn, false);
 }
 
 void TFullScreenForm::EV005BtnMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
