@@ -208,6 +208,7 @@ object FullScreenForm: TFullScreenForm
         end
         object CheckPanel: TPanel
           Align = alBottom
+          Top = 316
           Height = 30
           BevelOuter = bvNone
           Color = clCream
@@ -251,6 +252,7 @@ object FullScreenForm: TFullScreenForm
         end
         object CheckListBox: TCheckListBox
           Align = alBottom
+          Top = 350
           Height = 150
           Sorted = True
           Items.Strings = (
@@ -274,6 +276,7 @@ object FullScreenForm: TFullScreenForm
         end
         object ParseSplitter: TSplitter
           Align = alBottom
+          Top = 346
           Height = 4
           Color = clSilver
           ParentColor = False
@@ -633,6 +636,7 @@ object FullScreenForm: TFullScreenForm
         end
         object EventsCheckPanel: TPanel
           Align = alBottom
+          Top = 306
           Height = 30
           BevelOuter = bvNone
           Color = clCream
@@ -684,12 +688,14 @@ object FullScreenForm: TFullScreenForm
         end
         object EventsCheckListBox: TCheckListBox
           Align = alBottom
+          Top = 340
           Height = 160
           ItemHeight = 14
           Sorted = True
         end
         object EventsSplitter: TSplitter
           Align = alBottom
+          Top = 336
           Height = 4
           Color = clSilver
           ParentColor = False

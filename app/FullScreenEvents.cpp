@@ -7,6 +7,7 @@
 #include "platform/classlib/Printers.h"
 #include "platform/classlib/Streaming.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Scopes.h"
 
 namespace FullScreen {
 
@@ -269,7 +270,9 @@ void TFullScreenForm::EV004BtnMouseUp(TObject* Sender, TMouseButton Button, TShi
   OffsetSkinButton(Sender, -1);
   if (FileExists(EventFiltersFile())) LoadEventFilterSection(QStringLiteral("default"));
   FDefaultFiltersOn = !FDefaultFiltersOn;
+  // The parse tab's button shows the same flag.
   ShowEventsToggleLook(EV004Btn);
+  ShowParseButtonLook(PC001Btn, false);
 }
 
 void TFullScreenForm::EV005BtnMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -289,8 +292,15 @@ void TFullScreenForm::CheckAllEventFiltersClick(TObject* Sender) {
 
 void TFullScreenForm::EventsCheckBoxClick(TObject* Sender) {
   const bool show = EventsCheckBox->Checked();
-  for (TControl* c : std::initializer_list<TControl*>{EventsCheckListBox, EventsSplitter, EventsCheckPanel})
-    c->SetVisible(show);
+  // Laid out once, after all three: they come back in the order they left.
+  EventsTabSheet->DisableAlign();
+  RunFinally(
+      [&] {
+        for (TControl* c :
+             std::initializer_list<TControl*>{EventsCheckListBox, EventsSplitter, EventsCheckPanel})
+          c->SetVisible(show);
+      },
+      [&] { EventsTabSheet->EnableAlign(); });
 }
 
 // ---------------------------------------------------------------- the browser's events

@@ -6,6 +6,7 @@
 #include "app/FullScreen.h"
 #include "app/Menu.h"
 #include "platform/classlib/Streaming.h"
+#include "platform/rtl/Scopes.h"
 
 namespace FullScreen {
 
@@ -136,7 +137,9 @@ void TFullScreenForm::PC001BtnMouseUp(TObject* Sender, TMouseButton, TShiftState
     for (int i = 0; i < items->Count(); ++i)
       if (items->Get(i) == QLatin1String(name)) CheckListBox->SetChecked(i, true);
   FDefaultFiltersOn = !FDefaultFiltersOn;
+  // The events tab's button shows the same flag.
   ShowParseButtonLook(PC001Btn, false);
+  ShowEventsToggleLook(EV004Btn);
 }
 
 void TFullScreenForm::PC002BtnMouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
@@ -149,6 +152,7 @@ void TFullScreenForm::PC002BtnMouseUp(TObject* Sender, TMouseButton, TShiftState
 void TFullScreenForm::CheckAllParseFiltersClick(TObject* Sender) {
   FDefaultFiltersOn = false;
   ShowParseButtonLook(PC001Btn, false);
+  ShowEventsToggleLook(EV004Btn);
   for (int i = 0; i < CheckListBox->Items()->Count(); ++i)
     CheckListBox->SetChecked(i, CheckAllParseFilters->Checked());
 }
@@ -160,9 +164,15 @@ void TFullScreenForm::TimeControlParseClick(TObject* Sender) {
 
 void TFullScreenForm::ShowParseFiltersClick(TObject* Sender) {
   const bool show = !CheckPanel->Visible();
-  CheckPanel->SetVisible(show);
-  ParseSplitter->SetVisible(show);
-  CheckListBox->SetVisible(show);
+  // Laid out once, after all three: they come back in the order they left.
+  ParceSheet->DisableAlign();
+  RunFinally(
+      [&] {
+        CheckPanel->SetVisible(show);
+        ParseSplitter->SetVisible(show);
+        CheckListBox->SetVisible(show);
+      },
+      [&] { ParceSheet->EnableAlign(); });
 }
 
 // ---------------------------------------------------------------- report blocks
@@ -368,16 +378,15 @@ void TFullScreenForm::WebParserScript(TObject*, String Source, String HtmlFor, S
   if (!HtmlFor.isEmpty()) AddParseLine("HTML For: " + HtmlFor);
   if (!Event.isEmpty()) AddParseLine("Event: " + Event);
   if (!Element.OuterHTML.isEmpty()) {
+    // The markup keeps the heading's bold; only the colour is named.
     Attributes(ParsInfo, clTeal, kBold);
     AddParseLine("Outer HTML:");
-    ParsInfo->SelAttributes()->SetStyle(kNone);
     AddParseLine(Element.OuterHTML + "\r");
   }
   if (!Element.InnerHTML.isEmpty()) {
     AddParseLine(Str(kS3));
     Attributes(ParsInfo, clOlive, kBold);
     AddParseLine("Inner HTML:");
-    ParsInfo->SelAttributes()->SetStyle(kNone);
     AddParseLine(Element.InnerHTML + "\r");
   }
   ParsInfo->SelAttributes()->SetColor(clBlack);

@@ -11,6 +11,8 @@ packages=(
   curl libcurl4-openssl-dev libgumbo-dev libsqlite3-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
   xvfb xauth fonts-dejavu-core python3
+  # Tests of real input: clicks and keys through an X server, with a window manager.
+  xdotool openbox
   # The icons of files, folders and places when no desktop names an icon theme.
   adwaita-icon-theme
   # Readers of the editor tests (RTF, PDF) and the colouring benchmark's page.

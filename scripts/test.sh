@@ -26,5 +26,28 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 NOCTIVANE_BUILD_DIR=$dir bash scripts/build.sh "${config[@]}"
+
+# The tests of real input (clicks, keys, grabs and focus through an X server)
+# run on a display of their own with a window manager; without Xvfb or
+# xdotool they skip. NOCTIVANE_TEST_DISPLAY set by the caller is used as it is.
+started=()
+stop_display() { for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap stop_display EXIT
+if [ -z "${NOCTIVANE_TEST_DISPLAY:-}" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  started+=("$!")
+  for _ in $(seq 50); do [ -s "$number_file" ] && break; sleep 0.2; done
+  number=$(tr -dc 0-9 <"$number_file")
+  rm -f "$number_file"
+  if [ -n "$number" ]; then
+    export NOCTIVANE_TEST_DISPLAY=":$number"
+    if command -v openbox >/dev/null; then
+      DISPLAY=$NOCTIVANE_TEST_DISPLAY openbox >/dev/null 2>&1 &
+      started+=("$!")
+    fi
+  fi
+fi
+
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <QWidget>
 
@@ -149,6 +150,29 @@ class FaceLayer : public QWidget {
 
  private:
   std::function<void(QPainter*)> paint_;
+};
+
+// Keeps the edit field where the box placed it: the combo box lays its field
+// out again on its own (a new current entry, a change of style or font),
+// which would put the text under the icon strip.
+class EditKeeper : public QObject {
+ public:
+  EditKeeper(QWidget* edit, std::function<void()> place) : QObject(edit), place_(std::move(place)) {
+    edit->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !placing_) {
+      const QScopedValueRollback guard(placing_, true);
+      place_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> place_;
+  bool placing_ = false;
 };
 
 // The callback of a favicon fetch: aborts the binding when the fetch takes
@@ -590,8 +614,12 @@ void TCustomIEAddress::CreateWnd() {
     });
     // Text set or typed in the field shows its icon; the face is no part of
     // the field's repaint.
-    if (QLineEdit* edit = EditWidget())
+    if (QLineEdit* edit = EditWidget()) {
       QObject::connect(edit, &QLineEdit::textChanged, face_, [face = face_] { face->update(); });
+      new EditKeeper(edit, [self] {
+        if (self && !self->Destroyed()) self->PlaceEditField();
+      });
+    }
   }
   if (EditHandle()) SendMessage(EditHandle(), EM_SETMODIFY, keptModified_ ? TRUE : FALSE, 0);
   PlaceEditField();

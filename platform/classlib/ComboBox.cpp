@@ -324,7 +324,10 @@ void TCustomComboBox::SetText(const String& value) {
     return;
   }
   if (combo->currentIndex() != index) combo->setCurrentIndex(index);
+  // A text given by the program shows from its start, as the platform's edit
+  // field does; the caret waits there.
   combo->lineEdit()->setText(value);
+  combo->lineEdit()->setCursorPosition(0);
 }
 
 void TCustomComboBox::SetAutoComplete(bool value) {

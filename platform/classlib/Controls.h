@@ -593,6 +593,9 @@ class TWinControl : public TControl {
 
  private:
   void MainWndProc(TMessage& m);
+  // Whether a client point lies on a scroll bar of the control's own widget
+  // (outside a capture the control holds).
+  bool OverOwnScrollBar(LPARAM pos) const;
   bool RouteMouseToChild(TMessage& m);
   void UpdateTabOrder();
 

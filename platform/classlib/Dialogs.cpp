@@ -131,6 +131,12 @@ void TFindDialog::Find() {
   if (OnFind) OnFind(this);
 }
 
+void TFindDialog::SetStatusText(const String& value) {
+  if (statusText_ == value) return;
+  statusText_ = value;
+  if (shown_) DialogService().UpdateFind(*this);
+}
+
 // ---------------------------------------------------------------- message dialogs
 
 TModalResult ModalResultOfButton(TMsgDlgBtn button) {
@@ -219,6 +225,8 @@ class FindWindow : public QDialog {
     findNext_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
 
+    status_ = new QLabel;
+
     auto* left = new QVBoxLayout;
     auto* row = new QHBoxLayout;
     row->addWidget(text);
@@ -231,6 +239,7 @@ class FindWindow : public QDialog {
     options->addLayout(checks);
     options->addWidget(direction);
     left->addLayout(options);
+    left->addWidget(status_);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(findNext_);
     buttons->addWidget(cancel);
@@ -273,6 +282,12 @@ class FindWindow : public QDialog {
     wholeWord_->setEnabled(!o.Contains(frDisableWholeWord));
     matchCase_->setEnabled(!o.Contains(frDisableMatchCase));
     up_->parentWidget()->setEnabled(!o.Contains(frDisableUpDown));
+    ShowStatus();
+  }
+
+  void ShowStatus() {
+    status_->setText(dialog_->StatusText());
+    status_->setVisible(!dialog_->StatusText().isEmpty());
   }
 
  private:
@@ -286,6 +301,7 @@ class FindWindow : public QDialog {
     o += frFindNext;
     dialog_->SetFindText(edit_->text());
     dialog_->SetOptions(o);
+    dialog_->SetStatusText(String());
     dialog_->Find();
   }
 
@@ -296,6 +312,7 @@ class FindWindow : public QDialog {
   QRadioButton* up_;
   QRadioButton* down_;
   QPushButton* findNext_;
+  QLabel* status_;
 };
 
 class QtDialogService : public TDialogService {
@@ -344,6 +361,11 @@ class QtDialogService : public TDialogService {
     const auto it = finds_.find(&dialog);
     if (it == finds_.end()) return;
     if (it.value()) it.value()->hide();
+  }
+
+  void UpdateFind(TFindDialog& dialog) override {
+    const auto it = finds_.find(&dialog);
+    if (it != finds_.end() && it.value()) it.value()->ShowStatus();
   }
 
   int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) override {

@@ -268,11 +268,16 @@ class TFindDialog : public TCommonDialog {
   void SetFindText(const String& value) { findText_ = value; }
   TFindOptions Options() const { return options_; }
   void SetOptions(TFindOptions value) { options_ = value; }
+  // A line in the dialog that tells how the last search went (empty: none);
+  // each new search from the dialog clears it.
+  const String& StatusText() const { return statusText_; }
+  void SetStatusText(const String& value);
 
   TNotifyEvent OnFind;
 
  private:
   String findText_;
+  String statusText_;
   TFindOptions options_{frDown};
   bool shown_ = false;
 };
@@ -336,6 +341,8 @@ class TDialogService {
   // each search the user asks for.
   virtual bool ShowFind(TFindDialog& dialog) = 0;
   virtual void CloseFind(TFindDialog& dialog) = 0;
+  // Shows the find dialog's status text anew.
+  virtual void UpdateFind(TFindDialog& dialog) {}
   virtual int MessageDlg(const String& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) = 0;
 };
 

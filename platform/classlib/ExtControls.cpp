@@ -1,5 +1,6 @@
 #include "platform/classlib/ExtControls.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -474,6 +475,31 @@ void TScrollBox::ApplyScrollBars() {
   QScrollArea* area = ScrollArea();
   area->setHorizontalScrollBarPolicy(horz_->visible_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(vert_->visible_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TScrollBox::Dispatch(TMessage& m) {
+  if ((m.Msg == WM_MOUSEWHEEL || m.Msg == WM_MOUSEHWHEEL) && WidgetAllocated() && Enabled()) {
+    const int delta = GET_WHEEL_DELTA_WPARAM(m.WParam);
+    // A turn towards the user scrolls down; a tilt to the right scrolls right.
+    if (m.Msg == WM_MOUSEWHEEL ? WheelScroll(Qt::Vertical, -delta) : WheelScroll(Qt::Horizontal, delta)) {
+      m.Result = 0;
+      return;
+    }
+  }
+  TWinControl::Dispatch(m);
+}
+
+bool TScrollBox::WheelScroll(Qt::Orientation orientation, int delta) {
+  const TControlScrollBar* own = orientation == Qt::Vertical ? vert_ : horz_;
+  QScrollArea* area = ScrollArea();
+  QScrollBar* bar = orientation == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+  if (!own->visible_ || delta == 0 || bar->minimum() == bar->maximum()) return false;
+  const int step = delta * QApplication::wheelScrollLines() * bar->singleStep() / WHEEL_DELTA;
+  const int target =
+      std::clamp(bar->value() + (step != 0 ? step : (delta > 0 ? 1 : -1)), bar->minimum(), bar->maximum());
+  if (target == bar->value()) return false;
+  bar->setValue(target);
+  return true;
 }
 
 void TScrollBox::AlignControls(TControl* AControl, TRect& rect) {

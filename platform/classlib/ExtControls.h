@@ -257,12 +257,18 @@ class TScrollBox : public TWinControl {
  protected:
   friend class TControlScrollBar;
   QWidget* CreateWidget() override;
+  // The wheel scrolls the box, over its own area and over any child that
+  // does not scroll itself (the children pass the wheel on to their parent).
+  void Dispatch(TMessage& Message) override;
   void AlignControls(TControl* AControl, TRect& rect) override;
   QScrollArea* ScrollArea() const;
 
  private:
   void UpdateScrollRange();
   void ApplyScrollBars();
+  // Scrolls by a wheel turn of `delta` (120 a notch); false when the bar
+  // cannot move that way.
+  bool WheelScroll(Qt::Orientation orientation, int delta);
 
   TBorderStyle borderStyle_ = bsSingle;
   TControlScrollBar* horz_;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QWidget>
 
@@ -387,9 +388,24 @@ void TWinControl::MainWndProc(TMessage& m) {
 
 void TWinControl::WndProc(TMessage& m) {
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) {
+    // The scroll bars of a scrolling widget are the window's frame, not its
+    // client area: the pointer there belongs to the bar alone. Taking the
+    // capture on a press there would send the release to the window instead
+    // of the bar, whose arrow or page repeat would then run on until the end.
+    if (OverOwnScrollBar(m.LParam)) {
+      DefaultHandler(m);
+      return;
+    }
     if (RouteMouseToChild(m)) return;
   }
   TControl::WndProc(m);
+}
+
+bool TWinControl::OverOwnScrollBar(LPARAM pos) const {
+  if (!widget_ || (handle_ && GetCapture() == handle_)) return false;
+  for (QWidget* w = widget_->childAt(FromLParam(pos)); w && w != widget_; w = w->parentWidget())
+    if (qobject_cast<QScrollBar*>(w)) return true;
+  return false;
 }
 
 // Mouse messages over a child without a window (or while one holds the

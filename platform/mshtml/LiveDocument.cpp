@@ -257,9 +257,9 @@ class LiveDocument final
     const QString mode = BSTRToString(v).toLower();
     if (mode != QLatin1String("on") && mode != QLatin1String("off") && mode != QLatin1String("inherit"))
       return E_INVALIDARG;
+    if (!page_) return E_UNEXPECTED;
     // "Inherit" is the engine's "off" for a top-level document.
-    return runVoid(QStringLiteral("document.designMode = %1;")
-                       .arg(jsString(mode == QLatin1String("on") ? "on" : "off")));
+    return SetPageDesignMode(page_, mode == QLatin1String("on")) ? S_OK : E_FAIL;
   }
   HRESULT get_designMode(BSTR* p) override {
     if (!p) return E_POINTER;
@@ -680,6 +680,43 @@ bool RunPageScript(QWebEnginePage* page, const QString& script, QVariant* result
   }
   if (result) *result = state->value;
   return true;
+}
+
+namespace {
+// Kept on the page: whether it is in design mode, and whether its scripts
+// are to run once the mode ends.
+constexpr char kDesignModeProperty[] = "noctivaneDesignMode";
+constexpr char kScriptsWantedProperty[] = "noctivaneScriptsWanted";
+}  // namespace
+
+bool SetPageDesignMode(QWebEnginePage* page, bool on) {
+  if (!page) return false;
+  QWebEngineSettings* settings = page->settings();
+  const bool was = page->property(kDesignModeProperty).toBool();
+  if (on && !was) {
+    page->setProperty(kScriptsWantedProperty, settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    page->setProperty(kDesignModeProperty, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  }
+  const bool done = RunPageScript(page, on ? QStringLiteral("document.designMode = 'on'; 1")
+                                           : QStringLiteral("document.designMode = 'off'; 1"));
+  if (!on && was && page) EndPageDesignMode(page);
+  return done;
+}
+
+void SetPageScriptsEnabled(QWebEnginePage* page, bool enabled) {
+  if (!page) return;
+  if (page->property(kDesignModeProperty).toBool())
+    page->setProperty(kScriptsWantedProperty, enabled);
+  else
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
+}
+
+void EndPageDesignMode(QWebEnginePage* page) {
+  if (!page || !page->property(kDesignModeProperty).toBool()) return;
+  page->setProperty(kDesignModeProperty, false);
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
+                                 page->property(kScriptsWantedProperty).toBool());
 }
 
 bool WaitWhilePageLoads(QWebEnginePage* page, int timeoutMs) {

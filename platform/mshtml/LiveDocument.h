@@ -33,6 +33,19 @@ bool PageHtml(QWebEnginePage* page, QString& html);
 // load in progress first.
 bool ReplacePageHtml(QWebEnginePage* page, const QString& html);
 
+// Design mode of a shown page. A document being edited runs no scripts of
+// its own: while the mode is on, the page's scripts are off (they neither
+// hear the user's keys nor run on them; the bridge's scripts run in their
+// own world and go on), and turning it off gives them back. Answers false
+// when the page could not take the mode.
+bool SetPageDesignMode(QWebEnginePage* page, bool on);
+// Whether the page's own scripts may run, as its browser's settings say;
+// during design mode the choice takes effect when the mode ends.
+void SetPageScriptsEnabled(QWebEnginePage* page, bool enabled);
+// A new document is coming: design mode, which belonged to the old one,
+// ends and the page's scripts are back for the new one.
+void EndPageDesignMode(QWebEnginePage* page);
+
 // Text size (0 smallest .. 4 largest, 2 medium) and optical zoom (percent,
 // 10..1000) of a page; the page's zoom factor is their product.
 int PageTextSize(QWebEnginePage* page);

@@ -107,12 +107,21 @@ HRESULT WebBrowserObject::showFindDialog() {
     findDialog_->OnFind = [this, alive](TObject*) {
       if (alive.expired() || !page_) return;
       // The page's own find selects the match (and scrolls to it), so what
-      // was found can be copied like any selection.
+      // was found can be copied like any selection. A text that is nowhere
+      // in the page takes the last match's selection away, and the dialog
+      // says so.
       const TFindOptions o = findDialog_->Options();
-      const QString script = QStringLiteral("window.find(%1, %2, %3, true, false, false, false)")
-                                 .arg(JsString(findDialog_->FindText()), JsBool(o.Contains(frMatchCase)),
-                                      JsBool(!o.Contains(frDown)));
-      Page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+      const String text = findDialog_->FindText();
+      const QString script =
+          QStringLiteral(
+              "(function() { if (window.find(%1, %2, %3, true, false, false, false)) return true;"
+              " var s = window.getSelection(); if (s) s.removeAllRanges(); return false; })()")
+              .arg(JsString(text), JsBool(o.Contains(frMatchCase)), JsBool(!o.Contains(frDown)));
+      Page()->runJavaScript(
+          script, QWebEngineScript::ApplicationWorld, [this, alive, text](const QVariant& found) {
+            if (alive.expired() || !findDialog_ || found.toBool() || findDialog_->FindText() != text) return;
+            findDialog_->SetStatusText(QStringLiteral("Could not find \"%1\".").arg(text));
+          });
     };
   }
   return findDialog_->Execute() ? S_OK : E_FAIL;

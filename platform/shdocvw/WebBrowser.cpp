@@ -298,10 +298,7 @@ void WebBrowserObject::readAmbient(DISPID dispID) {
     } catch (const Exception&) {
     }
     designMode_ = !userMode;
-    if (document_)
-      page_->runJavaScript(designMode_ ? QStringLiteral("document.designMode = 'on';")
-                                       : QStringLiteral("document.designMode = 'off';"),
-                           QWebEngineScript::ApplicationWorld);
+    if (document_) SetPageDesignMode(page_, designMode_);
   }
 }
 
@@ -311,7 +308,7 @@ void WebBrowserObject::applyDownloadControl() {
   const bool defaults = dl == 0;
   QWebEngineSettings* s = page_->settings();
   s->setAttribute(QWebEngineSettings::AutoLoadImages, defaults || (dl & DLCTL_DLIMAGES));
-  s->setAttribute(QWebEngineSettings::JavascriptEnabled, !(dl & DLCTL_NO_SCRIPTS));
+  SetPageScriptsEnabled(page_, !(dl & DLCTL_NO_SCRIPTS));
   s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture,
                   !(defaults || (dl & (DLCTL_VIDEOS | DLCTL_BGSOUNDS))));
   s->setAttribute(QWebEngineSettings::PluginsEnabled,

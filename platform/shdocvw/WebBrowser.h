@@ -240,6 +240,8 @@ class WebBrowserObject final
   void onLoadingChanged(const QWebEngineLoadingInfo& info);
   void onLoadProgress(int progress);
   void onUrlChanged(const QUrl& url);
+  // Tells the host the lock of the document committed at `url`, when it changed.
+  void updateSecureLockIcon(const QUrl& url);
   void onTitleChanged(const QString& title);
   void onLinkHovered(const QString& url);
   void onNewWindow(QWebEngineNewWindowRequest& request);

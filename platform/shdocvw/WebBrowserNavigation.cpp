@@ -108,6 +108,8 @@ LONG navigateErrorCode(const QWebEngineLoadingInfo& info) {
 // ---------------------------------------------------------------- navigation
 
 void WebBrowserObject::beginNavigation() {
+  // Design mode belonged to the document being left: the next one runs its scripts.
+  EndPageDesignMode(page_);
   if (!navigationPending_ && activeLoads_ == 0) stateBeforeNavigation_ = readyState_;
   navigationPending_ = true;
   readyState_ = READYSTATE_LOADING;
@@ -284,14 +286,16 @@ void WebBrowserObject::finishLoad(bool succeeded, bool stopped, long statusCode)
   }
   if (complete) {
     if (!navigateCompleteRaised_) {
+      // A load that kept its address (a refresh) commits here; its document
+      // may be secure where the last was not, or the other way round.
       navigateCompleteRaised_ = true;
       fire(DISPID_NAVIGATECOMPLETE2, {dispatch(self), refVariant(&vUrl)});
+      updateSecureLockIcon(url);
     }
     fire(DISPID_DOCUMENTCOMPLETE, {dispatch(self), refVariant(&vUrl)});
     if (succeeded && recordable(url)) UrlHistoryStore().AddVisit(url.toString(), page_->title());
     if (succeeded && cacheable(url)) recordInCache(url);
-    if (designMode_)
-      page_->runJavaScript(QStringLiteral("document.designMode = 'on';"), QWebEngineScript::ApplicationWorld);
+    if (designMode_) SetPageDesignMode(page_, true);
   }
   // A progress of -1 tells the host that the download is over.
   fire(DISPID_PROGRESSCHANGE, {i4(-1), i4(kProgressMax)});
@@ -324,6 +328,10 @@ void WebBrowserObject::onUrlChanged(const QUrl& url) {
   updateCommandStates();
   OleVariant vUrl(locationUrl());
   fire(DISPID_NAVIGATECOMPLETE2, {dispatch(static_cast<IWebBrowser2*>(this)), refVariant(&vUrl)});
+  updateSecureLockIcon(url);
+}
+
+void WebBrowserObject::updateSecureLockIcon(const QUrl& url) {
   // The error page of a refused certificate is no secure page.
   const bool refused = page_->refusedCertificates.removeAll(url) > 0;
   const LONG icon = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !refused

@@ -836,6 +836,14 @@ class Bridge : public QObject {
       case QEvent::WindowDeactivate:
       case QEvent::Enter:
       case QEvent::Leave: break;
+      case QEvent::Show:
+        // A pop-up (a menu, a drop-down list) takes the mouse, as a menu does
+        // on the platform: the window that held the capture loses it. Left
+        // with it, the window would take the first click after the pop-up
+        // closes, wherever it is made.
+        if (o->isWidgetType() && static_cast<QWidget*>(o)->windowType() == Qt::Popup && GetCapture())
+          ReleaseCapture();
+        return false;
       default: return false;
     }
     if (!o->isWidgetType()) return false;

@@ -11,6 +11,7 @@
 #include "tests/EmbeddedWB/EwbTestHost.h"
 
 #include <QPointer>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 using EditDesigner::TEditDesigner;
@@ -179,6 +180,70 @@ TEST_F(DesignerInputTest, PointerMovesAndPressesGiveTheElementAndPagePosition) {
   EXPECT_EQ(positions.back(), std::make_pair(30, 120));
   EXPECT_EQ(seen.value(0), QStringLiteral("tag DIV"));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+// A page whose own scripts count the keys pressed in it, in an attribute
+// of its body the bridge can read.
+const char kCountingPage[] =
+    "<html><body><div id='b' style='height:40px'>Second</div><script>var n = 0;"
+    " document.addEventListener('keydown', function () { document.body.setAttribute('data-keys', ++n); });"
+    " document.onkeypress = function () { document.body.setAttribute('data-typed', 'yes'); };"
+    "</script></body></html>";
+
+// Design mode keeps the page's scripts out of the user's typing: the keys
+// go into the text and to the designer, never to the page's handlers, until
+// design mode ends.
+TEST_F(DesignerInputTest, APageInDesignModeRunsNoScriptsOnTheUsersKeys) {
+  server.page("/keys", kCountingPage);
+  ASSERT_TRUE(show(server.url("/keys")));
+  const auto keys = [this] { return script(QStringLiteral("document.body.getAttribute('data-keys')")); };
+  const auto text = [this] { return script(QStringLiteral("document.getElementById('b').textContent")); };
+  ASSERT_EQ(designer->ConnectDesigner(), S_OK);
+  EXPECT_EQ(script(QStringLiteral("document.designMode")), QStringLiteral("on"));
+  QStringList seen;
+  designer->OnKeyPress = [&](Integer k) { seen << QString::number(k); };
+  caretInSecond(0);
+  QTest::keyClick(surface(), Qt::Key_S);
+  QTest::keyClick(surface(), Qt::Key_Y);
+  ASSERT_TRUE(testsupport::waitFor([&] { return text().startsWith(QStringLiteral("sy")); }));
+  EXPECT_EQ(text(), QStringLiteral("sySecond"));
+  EXPECT_EQ(keys(), QString());
+  EXPECT_EQ(script(QStringLiteral("document.body.getAttribute('data-typed')")), QString());
+  EXPECT_EQ(seen.size(), 6);  // down, press and up of both keys
+
+  // Out of design mode the page hears its keys again.
+  ASSERT_EQ(designer->DisconnectDesigner(), S_OK);
+  EXPECT_EQ(script(QStringLiteral("document.designMode")), QStringLiteral("off"));
+  caretInSecond(0);
+  QTest::keyClick(surface(), Qt::Key_Z);
+  EXPECT_TRUE(testsupport::waitFor([&] { return keys() == QStringLiteral("1"); }));
+}
+
+// Design mode belongs to the edited document: the next page runs its own
+// scripts, and a browser told to run no scripts keeps to that after the mode.
+TEST_F(DesignerInputTest, DesignModeEndsWithItsDocumentAndKeepsTheBrowsersScriptChoice) {
+  server.page("/keys", kCountingPage);
+  ASSERT_TRUE(show(server.url("/keys")));
+  ASSERT_EQ(designer->ConnectDesigner(), S_OK);
+  ASSERT_TRUE(show(server.url("/keys")));
+  EXPECT_EQ(script(QStringLiteral("document.designMode")), QStringLiteral("off"));
+  // The new page's renderer may take a moment to take the keyboard.
+  caretInSecond(0);
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        QTest::keyClick(surface(), Qt::Key_Z);
+        return testsupport::waitFor(
+            [&] { return !script(QStringLiteral("document.body.getAttribute('data-keys')")).isEmpty(); },
+            500);
+      },
+      10000));
+
+  ASSERT_EQ(designer->ConnectDesigner(), S_OK);
+  wb->SetDownloadOptions(wb->DownloadOptions() + EwbCore::DontExecuteScripts);
+  ASSERT_EQ(designer->DisconnectDesigner(), S_OK);
+  EXPECT_FALSE(page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+  wb->SetDownloadOptions(wb->DownloadOptions() - EwbCore::DontExecuteScripts);
+  EXPECT_TRUE(page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
 }
 
 TEST_F(DesignerInputTest, KeysGiveTheKeyAndTheElementHoldingTheCaret) {

@@ -12,7 +12,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -192,6 +196,50 @@ TEST_F(PageContentTest, FindDialogSelectsTheTextInThePage) {
   // A second request shows the same dialog again.
   ASSERT_TRUE(wb->ShowFindDialog());
   EXPECT_EQ(dialogs.CallsOf(TScriptedDialogService::dkFind).back().Find, find);
+}
+
+// The dialog the user sees: a search for a text the page lacks says so in
+// the dialog and leaves nothing selected; the next search that finds its
+// text takes the note away again.
+TEST_F(PageContentTest, AFailedFindSaysSoInTheDialogAndTakesTheOldMatchAway) {
+  ASSERT_TRUE(
+      show(QUrl::fromLocalFile(pagePath("miss.html", "<html><body><p>hay hay needle hay</p></body></html>"))
+               .toString()));
+  ASSERT_TRUE(wb->ShowFindDialog());
+  QWidget* window = WidgetOf(FindWindow(QStringLiteral("#32770"), QStringLiteral("Find")));
+  ASSERT_NE(window, nullptr);
+  auto* edit = window->findChild<QLineEdit*>();
+  QPushButton* next = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "&Find Next") next = b;
+  ASSERT_TRUE(edit && next);
+  // The note is the one label that is not the field's caption.
+  const auto note = [window]() -> QLabel* {
+    for (QLabel* l : window->findChildren<QLabel*>())
+      if (!l->buddy()) return l;
+    return nullptr;
+  };
+  ASSERT_NE(note(), nullptr);
+  const auto search = [&](const QString& text) {
+    edit->setText(text);
+    QTest::mouseClick(next, Qt::LeftButton);
+  };
+  QWebEnginePage* page = pageOf(wb);
+
+  search("needle");
+  ASSERT_TRUE(testsupport::waitFor([page] { return page->selectedText() == "needle"; }));
+  EXPECT_FALSE(note()->isVisible());
+
+  search("absent");
+  ASSERT_TRUE(testsupport::waitFor([&] { return note()->isVisible(); }));
+  EXPECT_EQ(note()->text(), QString("Could not find \"absent\"."));
+  EXPECT_TRUE(testsupport::waitFor([page] { return page->selectedText().isEmpty(); }));
+  EXPECT_FALSE(page->hasSelection());
+
+  search("needle");
+  ASSERT_TRUE(testsupport::waitFor([page] { return page->selectedText() == "needle"; }));
+  EXPECT_FALSE(note()->isVisible());
+  QMetaObject::invokeMethod(window, "reject");
 }
 
 TEST_F(PageContentTest, CtrlFAndCtrlPInThePageOpenTheBrowsersDialogsUnlessMasked) {

@@ -19,6 +19,7 @@
 
 #include "EmbeddedWB/Source/EwbTools.h"
 #include "app/Menu.h"
+#include "platform/mshtml/LiveDocument.h"
 #include "platform/rtl/Registry.h"
 #include "platform/shdocvw/WebBrowser.h"
 #include "tests/app/AppTestSupport.h"
@@ -167,6 +168,52 @@ TEST_F(Browsing, EnterInTheAddressBoxNavigatesOnceAndKeepsTheAddress) {
   ASSERT_TRUE(reg.OpenKeyReadOnly(IEAddress::TypedUrlsKey));
   EXPECT_EQ(reg.ReadString("Url1"), url);
   EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// After a link to an address far wider than the box, the box shows the
+// address from its first character, right of the icon strip.
+TEST_F(Browsing, TheAddressBoxShowsTheStartOfALongAddressRightOfItsIcon) {
+  PageServer server;
+  const std::string longName =
+      "a-page-whose-name-is-much-longer-than-the-address-box-is-wide-" + std::string(40, 'x');
+  server.setPage("links", "<html><body><a id='far' href='" + longName + ".html'>far</a></body></html>");
+  TMyMenuForm* f = openMainWindow();
+  f->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f->Widget()));
+  QLineEdit* field = AddressField(f);
+  field->setFocus();
+  field->clear();
+  QTest::keyClicks(field, server.url("links"));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(Arrived(f, server.url("links")));
+  ASSERT_TRUE(RunPageScript(PageOf(f), "document.getElementById('far').click()"));
+  const QString far = server.url(longName);
+  ASSERT_TRUE(Arrived(f, far));
+  QTest::qWait(100);
+  ASSERT_EQ(f->URLEdit->Text(), far);
+  ASSERT_GT(field->fontMetrics().horizontalAdvance(far), field->width());
+  field->clearFocus();
+
+  // The field keeps its place right of the strip the icon is drawn in.
+  const int strip = f->URLEdit->IconLeft() + 16;
+  EXPECT_GE(field->x(), strip);
+  // What the box shows of the address is what it shows of the address's
+  // first characters alone: the same pixels from the box's left edge to the
+  // end of "http://".
+  const QImage whole = f->URLEdit->Widget()->grab().toImage();
+  f->URLEdit->SetText(far.left(7));
+  QTest::qWait(50);
+  const QImage start = f->URLEdit->Widget()->grab().toImage();
+  const int end = field->x() + field->fontMetrics().horizontalAdvance(far.left(7));
+  ASSERT_EQ(whole.size(), start.size());
+  int ink = 0;
+  for (int x = 0; x < end; ++x)
+    for (int y = field->y(); y < field->y() + field->height(); ++y) {
+      ASSERT_EQ(whole.pixel(x, y), start.pixel(x, y)) << x << "," << y;
+      if (x >= strip && qGray(whole.pixel(x, y)) < 100) ++ink;
+    }
+  // And the text is there to be seen.
+  EXPECT_GT(ink, 20);
 }
 
 // Words, or a scheme without a host, are no address: the browser shows its

@@ -156,6 +156,48 @@ TEST_F(ParseTab, EveryBlockWithItsFormats) {
   EXPECT_EQ(report().count(">> ANCHOR:"), 1);
 }
 
+// The two "Default filters ..." buttons show one flag: whichever tab changes
+// it, both pictures follow.
+TEST_F(ParseTab, BothDefaultFilterButtonsShowTheSharedFlag) {
+  EXPECT_TRUE(shows(f->EV004Btn, "Controls/C001A.PNG"));
+  f->PC001BtnMouseUp(f->PC001Btn, mbLeft, {}, 0, 0);
+  EXPECT_TRUE(shows(f->PC001Btn, "Controls/C001B.PNG"));
+  EXPECT_TRUE(shows(f->EV004Btn, "Controls/C001B.PNG"));
+  f->EV004BtnMouseUp(f->EV004Btn, mbLeft, {}, 0, 0);
+  EXPECT_TRUE(shows(f->EV004Btn, "Controls/C001A.PNG"));
+  EXPECT_TRUE(shows(f->PC001Btn, "Controls/C001A.PNG"));
+  f->EV004BtnMouseUp(f->EV004Btn, mbLeft, {}, 0, 0);
+  EXPECT_TRUE(shows(f->PC001Btn, "Controls/C001B.PNG"));
+  // "Select All Filters" of the parse tab clears the flag for both.
+  f->CheckAllParseFilters->SetChecked(true);
+  EXPECT_TRUE(shows(f->PC001Btn, "Controls/C001A.PNG"));
+  EXPECT_TRUE(shows(f->EV004Btn, "Controls/C001A.PNG"));
+}
+
+// A script's outer and inner HTML are written in the bold of their headings,
+// teal and olive.
+TEST_F(ParseTab, TheScriptBlocksHtmlLinesKeepTheirBold) {
+  server_.page("/script.html",
+               "<html><head><script language=\"JavaScript\">var answer = 42;</script></head>"
+               "<body>text</body></html>");
+  check({"Script"});
+  Start(url("/script.html"));
+  const QStringList lines = report();
+  const int outer = lines.indexOf("Outer HTML:");
+  const int inner = lines.indexOf("Inner HTML:");
+  ASSERT_GE(outer, 0);
+  ASSERT_GT(inner, outer);
+  ASSERT_TRUE(lines[outer + 1].contains("var answer = 42;")) << lines[outer + 1].toStdString();
+  ASSERT_EQ(lines[inner + 1], "var answer = 42;");
+  for (const auto& [line, color] :
+       {std::pair{lines[outer + 1], clTeal}, std::pair{lines[inner + 1], clOlive}}) {
+    const QTextCharFormat markup = format(line);
+    EXPECT_EQ(markup.fontWeight(), QFont::Bold) << line.toStdString();
+    EXPECT_EQ(markup.foreground().color(), Rgb(color)) << line.toStdString();
+  }
+  EXPECT_EQ(format("Outer HTML:").fontWeight(), QFont::Bold);
+}
+
 TEST_F(ParseTab, WithNoFiltersOnlyTheTimedLines) {
   Start(url("/every.html"));
   EXPECT_TRUE(report().join("").isEmpty());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include "EmbeddedWB/Source/EwbFocusControl.h"
@@ -123,6 +124,40 @@ TEST_F(SecurePages, TheToolsWindowShowsTheClosedLockOnATrustedSecurePage) {
   ASSERT_TRUE(Arrived(f, refused.url("/account.html")));
   EXPECT_FALSE(f->SSLImage->Visible());
   EXPECT_TRUE(f->UnlockImage->Visible());
+}
+
+// A refused certificate that the user then trusts: a refresh of the error
+// page brings the page itself, and the lock, the lock's text and the panel
+// all follow that document, in both windows.
+TEST_F(SecurePages, ARefreshAfterTrustingTheCertificateUpdatesTheSecurityTexts) {
+  Application->CreateForm(MyMenuForm);
+  Application->CreateForm(FullScreenForm);
+  TMyMenuForm* m = MyMenuForm;
+  TFullScreenForm* t = FullScreenForm;
+  ASSERT_TRUE(Arrived(m, "about:blank"));
+  ASSERT_TRUE(Arrived(t, "about:blank"));
+  const QString url = refused.url("/account.html");
+  m->WB->Go(url);
+  t->WB->Go(url);
+  ASSERT_TRUE(Arrived(m, url));
+  ASSERT_TRUE(Arrived(t, url));
+  // The lock never closed: its text is the one the windows start with.
+  EXPECT_EQ(m->SecurityLabel->Caption(), QString("Security Status:"));
+  EXPECT_EQ(t->SecurityLabel->Caption(), QString("  Security Status:"));
+  EXPECT_FALSE(m->SSLImage->Visible());
+  EXPECT_EQ(SecurityLine(m), "Security Status ...... ");
+
+  ASSERT_TRUE(testsupport::writeFile(TrustedCertificatesDir() + "/shop.pem", refused.certificate().pem));
+  for (auto* wb : {m->WB, t->WB}) wb->Refresh();
+  ASSERT_TRUE(testsupport::waitFor([&] { return m->WB->LocationName() == "Account"; }, 15000));
+  ASSERT_TRUE(testsupport::waitFor([&] { return t->WB->LocationName() == "Account"; }, 15000));
+  ASSERT_TRUE(Arrived(m, url));
+  ASSERT_TRUE(Arrived(t, url));
+  EXPECT_TRUE(m->SSLImage->Visible());
+  EXPECT_TRUE(t->SSLImage->Visible());
+  EXPECT_EQ(m->SecurityLabel->Caption(), QString("Secure Level: 128 Bit"));
+  EXPECT_EQ(t->SecurityLabel->Caption(), QString("Secure Level: 128 Bit"));
+  EXPECT_EQ(SecurityLine(m), "Security Status ...... It is a secure web page.");
 }
 
 }  // namespace

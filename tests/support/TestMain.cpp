@@ -1,6 +1,6 @@
 // The main of every test binary: a real Qt application on the offscreen
-// platform, the engine without sandbox or GPU, and a fresh profile folder
-// that also holds the home folder.
+// platform (on an X display for a test of real input), the engine without
+// sandbox or GPU, and a fresh profile folder that also holds the home folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +9,8 @@
 #include "platform/rtl/Folders.h"
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A test of real input runs again in a child on an X display (RunOnDisplay).
+  if (!qEnvironmentVariableIsSet("NOCTIVANE_TEST_ON_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");

@@ -137,4 +137,61 @@ QStringList DebugOutputCapture::lines() const {
   return capturedLines;
 }
 
+// ---------------------------------------------------------------- real input
+
+namespace {
+constexpr char kOnDisplayVariable[] = "NOCTIVANE_TEST_ON_DISPLAY";
+constexpr int kDisplayRunTimeoutMs = 180000;
+
+void RunXdotool(const QStringList& args) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), args);
+  if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+    ADD_FAILURE() << "xdotool " << args.join(u' ').toStdString() << " failed";
+  // What the X server did comes to the application through its queue.
+  QThread::msleep(50);
+  QCoreApplication::processEvents();
+}
+}  // namespace
+
+DisplayRun RunOnDisplay() {
+  if (qEnvironmentVariableIsSet(kOnDisplayVariable)) return DisplayRun::Here;
+  const QString display = qEnvironmentVariable("NOCTIVANE_TEST_DISPLAY");
+  if (display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    return DisplayRun::Unavailable;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kOnDisplayVariable), QStringLiteral("1"));
+  env.insert(QStringLiteral("DISPLAY"), display);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=%1.%2")
+                   .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+  const bool finished = child.waitForFinished(kDisplayRunTimeoutMs);
+  if (!finished) child.kill();
+  const QByteArray output = child.readAll();
+  EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+      << "on display " << display.toStdString() << ":\n"
+      << output.toStdString();
+  return DisplayRun::Done;
+}
+
+void XClick(QPoint global, int button) {
+  RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+              QStringLiteral("click"), QString::number(button)});
+}
+
+void XClickLater(QPoint global, int button) {
+  QProcess::startDetached(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(global.x()),
+                           QString::number(global.y()), QStringLiteral("click"), QString::number(button)});
+}
+
+void XType(const QString& text) {
+  RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test suites.
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,5 +51,31 @@ class DebugOutputCapture {
   DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
   QStringList lines() const;
 };
+
+// Real input through an X server. A test of what happens between the window
+// system, grabs and focus runs in a child process of its test binary on the
+// display NOCTIVANE_TEST_DISPLAY names (scripts/test.sh starts one with a
+// window manager), where xdotool makes the clicks and keys. Start such a
+// test with NOCTIVANE_ON_DISPLAY(): in the parent it runs the child and takes
+// its result, or skips the test when there is no display or no xdotool; in
+// the child the test goes on.
+enum class DisplayRun { Here, Done, Unavailable };
+DisplayRun RunOnDisplay();
+#define NOCTIVANE_ON_DISPLAY()                                                                      \
+  switch (::testsupport::RunOnDisplay()) {                                                          \
+    case ::testsupport::DisplayRun::Here: break;                                                    \
+    case ::testsupport::DisplayRun::Done: return;                                                   \
+    case ::testsupport::DisplayRun::Unavailable:                                                    \
+      GTEST_SKIP() << "needs an X display in NOCTIVANE_TEST_DISPLAY and xdotool (scripts/test.sh)"; \
+  }
+
+// xdotool on the test's display: moves the pointer to a global point, then
+// clicks `button` there (1 left, 3 right), or types `text`. Waits for the
+// X server to have done it.
+void XClick(QPoint global, int button = 1);
+void XType(const QString& text);
+// The same click without waiting, for a step inside a nested loop (an open
+// menu) that the click itself ends.
+void XClickLater(QPoint global, int button = 1);
 
 }  // namespace testsupport

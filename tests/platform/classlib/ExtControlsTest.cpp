@@ -5,13 +5,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
+#include "platform/classlib/CheckLst.h"
 #include "platform/classlib/ExtControls.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/Gauges.h"
 #include "platform/classlib/Jpeg.h"
 #include "platform/classlib/PngImage.h"
+#include "platform/classlib/StdCtrls.h"
 #include "platform/classlib/Streaming.h"
 #include "tests/support/TestSupport.h"
 
@@ -337,6 +340,120 @@ TEST_F(ExtControls, ScrollBoxScrollsContentBeyondItsClientArea) {
   // Aligned children fill the visible width.
   auto* header = Add<TPanel>(Bounds(0, 0, 10, 20), alTop, box);
   EXPECT_EQ(header->Width(), box->ClientRect().Width());
+}
+
+// Clicks and wheel turns as the window system delivers them: through the
+// window, so that a mouse grab decides which widget gets the release.
+class ScrollBoxInput : public ExtControls {
+ protected:
+  void SetUp() override {
+    ExtControls::SetUp();
+    InitializeStdCtrls();
+    InitializeCheckLst();
+    box = Add<TScrollBox>(Bounds(10, 10, 240, 160));
+    box->SetBorderStyle(bsNone);
+    list = Add<TCheckListBox>(Bounds(5, 40, 180, 80), alNone, box);
+    for (int i = 0; i < 30; ++i) list->Items()->Add(QStringLiteral("Item %1").arg(i));
+    for (int i = 0; i < 6; ++i) checks.append(Add<TCheckBox>(Bounds(5, 200 + 60 * i, 120, 17), alNone, box));
+    ShowForm();
+  }
+  QScrollBar* Bar() const { return qobject_cast<QScrollArea*>(box->Widget())->verticalScrollBar(); }
+  QPoint OnForm(QWidget* w, QPoint p) const { return form->Widget()->mapFromGlobal(w->mapToGlobal(p)); }
+  void Click(QWidget* w, QPoint p) {
+    QTest::mouseClick(form->Widget()->windowHandle(), Qt::LeftButton, {}, OnForm(w, p));
+  }
+  // Long enough for a scroll bar's arrow to start repeating if it still
+  // thought its button was held.
+  static void Settle() { QTest::qWait(800); }
+  // A wheel turn goes to the widget under the pointer, as the window
+  // system hands it to the application.
+  void Wheel(QWidget* w, QPoint p, int delta) {
+    QWidget* under = form->Widget()->childAt(OnForm(w, p));
+    ASSERT_NE(under, nullptr);
+    const QPoint global = w->mapToGlobal(p);
+    QWheelEvent e(QPointF(under->mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(under, &e);
+  }
+
+  TScrollBox* box = nullptr;
+  TCheckListBox* list = nullptr;
+  QVector<TCheckBox*> checks;
+};
+
+TEST_F(ScrollBoxInput, ScrollBarArrowsMoveOneStepAndAClickThenTicksTheBoxUnderThePointer) {
+  QScrollBar* bar = Bar();
+  const int step = bar->singleStep();
+  box->VertScrollBar()->SetPosition(200);
+  // The lower arrow, then the upper: one step each, and no repeat after
+  // the button is up.
+  Click(bar, QPoint(bar->width() / 2, bar->height() - 3));
+  Settle();
+  EXPECT_EQ(box->VertScrollBar()->Position(), 200 + step);
+  Click(bar, QPoint(bar->width() / 2, 3));
+  Settle();
+  EXPECT_EQ(box->VertScrollBar()->Position(), 200);
+  // A press in the track pages once towards the pointer.
+  Click(bar, QPoint(bar->width() / 2, bar->height() - 20));
+  Settle();
+  EXPECT_EQ(box->VertScrollBar()->Position(), 200 + bar->pageStep());
+
+  // The last check box, scrolled into the lower part of the box: the click
+  // ticks it and the box stays where it was.
+  box->VertScrollBar()->SetPosition(box->VertScrollBar()->Range());
+  const int bottom = box->VertScrollBar()->Position();
+  TCheckBox* last = checks.last();
+  int clicks = 0;
+  last->OnClick = [&](TObject*) { ++clicks; };
+  Click(last->Widget(), QPoint(8, 8));
+  Settle();
+  EXPECT_TRUE(last->Checked());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(box->VertScrollBar()->Position(), bottom);
+  for (int i = 0; i + 1 < checks.size(); ++i) EXPECT_FALSE(checks[i]->Checked()) << i;
+}
+
+TEST_F(ScrollBoxInput, AListsOwnScrollBarKeepsItsClicksToItself) {
+  auto* view = qobject_cast<QAbstractScrollArea*>(list->Widget());
+  ASSERT_NE(view, nullptr);
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  int downs = 0;
+  list->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+  Click(bar, QPoint(bar->width() / 2, bar->height() - 3));
+  Settle();
+  EXPECT_EQ(bar->value(), bar->singleStep());
+  // The bar is the list's frame: no mouse event of the list, no item ticked.
+  EXPECT_EQ(downs, 0);
+  for (int i = 0; i < list->Items()->Count(); ++i) EXPECT_FALSE(list->Checked(i)) << i;
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
+}
+
+TEST_F(ScrollBoxInput, TheWheelScrollsTheBoxOverItsAreaAndOverChildren) {
+  const int notch = QApplication::wheelScrollLines() * Bar()->singleStep();
+  // Over the box's own empty area.
+  Wheel(box->ContainerWidget(), QPoint(220, 20), -120);
+  EXPECT_EQ(box->VertScrollBar()->Position(), notch);
+  // Over a check box, which does not scroll: the box does.
+  Wheel(checks[0]->Widget(), QPoint(8, 8), -120);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 2 * notch);
+  Wheel(checks[0]->Widget(), QPoint(8, 8), 120);
+  EXPECT_EQ(box->VertScrollBar()->Position(), notch);
+  // Over the list, the list scrolls first and the box keeps its place.
+  box->VertScrollBar()->SetPosition(0);
+  auto* view = qobject_cast<QAbstractScrollArea*>(list->Widget());
+  Wheel(view->viewport(), QPoint(20, 20), -120);
+  EXPECT_GT(view->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
+  // At the top the list has nothing left to give, so the wheel reaches the box...
+  view->verticalScrollBar()->setValue(0);
+  box->VertScrollBar()->SetPosition(notch);
+  Wheel(view->viewport(), QPoint(20, 20), 120);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
+  // ... and at its own top it stays there.
+  Wheel(box->ContainerWidget(), QPoint(220, 20), 120);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
 }
 
 // ---------------------------------------------------------------- form resources

@@ -8,7 +8,9 @@
 
 #include <functional>
 
+#include "platform/classlib/Forms.h"
 #include "platform/classlib/Menus.h"
+#include "platform/classlib/StdCtrls.h"
 #include "platform/classlib/Streaming.h"
 
 #include "tests/support/TestSupport.h"
@@ -325,6 +327,58 @@ TEST(PopupMenuTest, EscapeChoosesNothing) {
   // A menu without entries shows nothing and returns at once.
   TPopupMenu empty(&owner);
   empty.Popup(0, 0);
+}
+
+// Real input on an X display: a right click opens a field's pop-up menu on
+// the press, and "Select All" is chosen from it with the mouse. The menu took
+// the mouse: the next click goes to the control under the pointer, which then
+// takes the typing, and the field keeps its text.
+TEST(PopupMenuTest, AfterAPopUpMenuTheFirstClickAndTheKeysGoWhereThePointerIs) {
+  NOCTIVANE_ON_DISPLAY();
+  InitializeForms();
+  InitializeStdCtrls();
+  {
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 400, 300);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    memo->SetBounds(0, 0, 400, 150);
+    memo->SetText("the whole source");
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 200, 300, 24);
+    auto* popup = new TPopupMenu(&form);
+    TMenuItem* selectAll = NewItem(&form, "Select All");
+    selectAll->OnClick = [memo](TObject*) { memo->SelectAll(); };
+    popup->Items()->Add(selectAll);
+    memo->SetPopupMenu(popup);
+    QStringList presses;
+    memo->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int, int) {
+      presses << (b == mbLeft ? "memo left" : "memo right");
+    };
+    edit->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { presses << "edit"; };
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    form.Widget()->activateWindow();
+
+    bool menuShown = false;
+    WhenMenuOpens([&](QMenu* menu) {
+      menuShown = true;
+      testsupport::XClickLater(menu->mapToGlobal(menu->actionGeometry(menu->actions().first()).center()));
+    });
+    testsupport::XClick(memo->Widget()->mapToGlobal(QPoint(50, 50)), 3);
+    ASSERT_TRUE(testsupport::waitFor([&] { return menuShown && !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(memo->SelLength(), memo->Text().size());
+
+    testsupport::XClick(edit->Widget()->mapToGlobal(QPoint(20, 10)));
+    ASSERT_TRUE(testsupport::waitFor([&] { return presses.contains("edit"); }));
+    EXPECT_EQ(presses, (QStringList{"memo right", "edit"}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return edit->Focused(); }));
+    testsupport::XType("Q");
+    EXPECT_TRUE(testsupport::waitFor([&] { return edit->Text() == "Q"; }));
+    EXPECT_EQ(memo->Text(), "the whole source");
+  }
+  FinalizeForms();
 }
 
 // A form whose resource holds a popup menu with nested items.
