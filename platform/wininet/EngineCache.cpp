@@ -109,14 +109,26 @@ QDateTime httpDate(const String& text) {
 
 // Content types and the extension their copies get.
 String extensionOfType(const String& contentType) {
-  static const std::pair<const char*, const char*> kTypes[] = {
-      {"text/html", "htm"},        {"image/gif", "gif"},        {"image/jpeg", "jpg"},
-      {"image/png", "png"},        {"image/webp", "webp"},      {"image/svg+xml", "svg"},
-      {"image/x-icon", "ico"},     {"image/vnd.microsoft.icon", "ico"},
-      {"text/css", "css"},         {"text/javascript", "js"},   {"application/javascript", "js"},
-      {"application/json", "json"}, {"text/plain", "txt"},      {"font/woff2", "woff2"},
-      {"font/woff", "woff"},       {"font/ttf", "ttf"},         {"font/otf", "otf"},
-      {"application/xml", "xml"},  {"text/xml", "xml"},         {"application/pdf", "pdf"}};
+  static const std::pair<const char*, const char*> kTypes[] = {{"text/html", "htm"},
+                                                               {"image/gif", "gif"},
+                                                               {"image/jpeg", "jpg"},
+                                                               {"image/png", "png"},
+                                                               {"image/webp", "webp"},
+                                                               {"image/svg+xml", "svg"},
+                                                               {"image/x-icon", "ico"},
+                                                               {"image/vnd.microsoft.icon", "ico"},
+                                                               {"text/css", "css"},
+                                                               {"text/javascript", "js"},
+                                                               {"application/javascript", "js"},
+                                                               {"application/json", "json"},
+                                                               {"text/plain", "txt"},
+                                                               {"font/woff2", "woff2"},
+                                                               {"font/woff", "woff"},
+                                                               {"font/ttf", "ttf"},
+                                                               {"font/otf", "otf"},
+                                                               {"application/xml", "xml"},
+                                                               {"text/xml", "xml"},
+                                                               {"application/pdf", "pdf"}};
   const String type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
   for (const auto& [name, ext] : kTypes)
     if (type == QLatin1String(name)) return QLatin1String(ext);
@@ -197,7 +209,8 @@ EngineEntryRead ReadEngineCacheEntry(Int64 fileSize, const std::function<QByteAr
   if (!readLe(header, 0, magic) || magic != kInitialMagic) return EngineEntryRead::NotAnEntry;
   if (!readLe(header, 8, version) || !readLe(header, 12, keyLength)) return EngineEntryRead::Damaged;
   if (version != kEntryVersion) return EngineEntryRead::UnknownVersion;
-  if (keyLength == 0 || Int64(keyLength) > kMaxKey || kHeaderSize + Int64(keyLength) + 2 * kEndSize > fileSize)
+  if (keyLength == 0 || Int64(keyLength) > kMaxKey ||
+      kHeaderSize + Int64(keyLength) + 2 * kEndSize > fileSize)
     return EngineEntryRead::Damaged;
 
   // The last end record tells the size of the response; the one before the
@@ -256,7 +269,8 @@ std::map<quint64, Int64> ReadEngineCacheIndex(const QByteArray& index) {
   for (quint64 i = 0; i < count; ++i) {
     quint64 hash = 0;
     quint32 seconds = 0;
-    if (!readLe(index, kEntriesAt + Int64(i) * 16, hash) || !readLe(index, kEntriesAt + Int64(i) * 16 + 8, seconds))
+    if (!readLe(index, kEntriesAt + Int64(i) * 16, hash) ||
+        !readLe(index, kEntriesAt + Int64(i) * 16 + 8, seconds))
       break;
     if (seconds > 0) lastUse[hash] = Int64(seconds) * 10000000 + kEpochDifference;
   }
@@ -322,7 +336,8 @@ EngineCacheSource::EngineCacheSource(String folder, String copiesFolder, std::fu
 
 void EngineCacheSource::scanLocked() {
   QFile index(folder_ + QStringLiteral("/index-dir/the-real-index"));
-  lastUse_ = index.open(QIODevice::ReadOnly) ? ReadEngineCacheIndex(index.readAll()) : std::map<quint64, Int64>();
+  lastUse_ =
+      index.open(QIODevice::ReadOnly) ? ReadEngineCacheIndex(index.readAll()) : std::map<quint64, Int64>();
   std::map<String, Known> seen;
   bool warned = false;
   QDirIterator it(folder_, QDir::Files | QDir::Hidden);
@@ -363,7 +378,8 @@ void EngineCacheSource::scanLocked() {
   known_ = std::move(seen);
 }
 
-UrlCacheRecord EngineCacheSource::recordOf(const String& name, const EngineCacheEntry& entry, Int64 modified) const {
+UrlCacheRecord EngineCacheSource::recordOf(const String& name, const EngineCacheEntry& entry,
+                                           Int64 modified) const {
   UrlCacheRecord r;
   r.url = entry.url;
   r.type = NORMAL_CACHE_ENTRY;
@@ -386,7 +402,8 @@ UrlCacheRecord EngineCacheSource::recordOf(const String& name, const EngineCache
   r.lastAccess = used != lastUse_.end() ? used->second : modified * 10000 + kEpochDifference;
   r.extension = extensionOfType(EngineHeaderValue(entry.rawHeaders, "Content-Type"));
   if (r.extension.isEmpty()) r.extension = extensionOfUrl(entry.url);
-  r.localFile = copies_ + QLatin1Char('/') + name.left(16) + (r.extension.isEmpty() ? String() : QLatin1Char('.') + r.extension);
+  r.localFile = copies_ + QLatin1Char('/') + name.left(16) +
+                (r.extension.isEmpty() ? String() : QLatin1Char('.') + r.extension);
   return r;
 }
 
@@ -442,7 +459,8 @@ bool EngineCacheSource::writeCopy(const String& name, const EngineCacheEntry& en
   if (body.size() != entry.bodySize) return false;
   QByteArray decoded;
   // A body whose coding cannot be undone is written as it came.
-  if (!DecodeContentCoding(body, EngineHeaderValue(entry.rawHeaders, "Content-Encoding"), decoded)) decoded = body;
+  if (!DecodeContentCoding(body, EngineHeaderValue(entry.rawHeaders, "Content-Encoding"), decoded))
+    decoded = body;
   if (!ForceDirectories(copies_)) return false;
   QSaveFile copy(record.localFile);
   if (!copy.open(QIODevice::WriteOnly) || copy.write(decoded) != decoded.size() || !copy.commit()) {

@@ -23,7 +23,7 @@ struct EngineCacheEntry {
   QByteArray key;
   String url;
   Int64 bodyOffset = 0, bodySize = 0;
-  QByteArray rawHeaders;  // the status line and the header lines, each ended by NUL
+  QByteArray rawHeaders;                    // the status line and the header lines, each ended by NUL
   Int64 requestTime = 0, responseTime = 0;  // FILETIME values; 0 when not recorded
 };
 
