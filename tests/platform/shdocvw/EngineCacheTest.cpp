@@ -64,11 +64,13 @@ bool remove(const QString& url) {
   return DeleteUrlCacheEntryW(address.c_str());
 }
 
-QString engineCacheFolder() { return BrowserEngineProfile()->cachePath() + QStringLiteral("/Cache/Cache_Data"); }
+QString engineCacheFolder() {
+  return BrowserEngineProfile()->cachePath() + QStringLiteral("/Cache/Cache_Data");
+}
 
 QStringList entryFiles() {
-  return QDir(engineCacheFolder()).entryList({QStringLiteral("*_0"), QStringLiteral("*_1"), QStringLiteral("*_s")},
-                                             QDir::Files);
+  return QDir(engineCacheFolder())
+      .entryList({QStringLiteral("*_0"), QStringLiteral("*_1"), QStringLiteral("*_s")}, QDir::Files);
 }
 
 // A page with a style sheet, a script and an image, each kept for an hour.
@@ -83,7 +85,8 @@ class Site : public testsupport::LoopbackServer {
     // A body the server does not compress: the listed size is exactly it.
     resource("/i.png", "image/png", std::string(2000, '\x89'),
              {{"Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT"}});
-    get("/favicon.ico", [](const testsupport::HttpRequest&, testsupport::HttpResponse& r) { r.status = 404; });
+    get("/favicon.ico",
+        [](const testsupport::HttpRequest&, testsupport::HttpResponse& r) { r.status = 404; });
     start();
   }
   void resource(const std::string& path, const std::string& type, const std::string& body,
@@ -159,7 +162,8 @@ TEST_F(EngineCacheTest, EveryResourceIsListedWithWhatTheServerSent) {
   // A lookup writes the body as the page sees it, whatever the coding on the wire.
   Listed copy;
   ASSERT_TRUE(lookUp(site.url("/s.css"), copy));
-  EXPECT_TRUE(copy.localFile.startsWith(ProfileDir() + QStringLiteral("/Temp/"))) << copy.localFile.toStdString();
+  EXPECT_TRUE(copy.localFile.startsWith(ProfileDir() + QStringLiteral("/Temp/")))
+      << copy.localFile.toStdString();
   EXPECT_TRUE(copy.localFile.endsWith(QStringLiteral(".css")));
   EXPECT_EQ(testsupport::readFile(copy.localFile), QByteArray("body { color: #123456 }"));
   ASSERT_TRUE(lookUp(site.url("/page"), copy));
