@@ -7,8 +7,10 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -175,6 +177,8 @@ struct CacheStore {
   int batchCount = 0;
   std::vector<String> doomed;
   std::uintptr_t nextFind = 0x00CA0004;
+  // Files reserved by this process whose entries are not committed yet.
+  QSet<String> reserved;
 };
 
 CacheStore& store() {
@@ -253,6 +257,31 @@ bool openIndex(const String& file, sqlite3** out) {
 }
 
 void flushLocked();
+bool isIndexFile(const String& name);
+
+// A file is reserved for an entry before its data is written and the entry
+// committed: a program killed in between leaves a file that no entry names.
+// Opening the index removes such files, those this process reserved and has
+// not committed yet aside. Only the names the cache gives ("name[n].ext")
+// count: other files in the folder are not the cache's own.
+void sweepOrphansLocked() {
+  CacheStore& s = store();
+  static const QRegularExpression cacheName(QStringLiteral("\\[\\d+\\](\\.[^.]*)?$"));
+  QSet<String> named;
+  {
+    Statement q(s.db, "SELECT local_file FROM entries WHERE local_file != ''");
+    while (q.row()) named.insert(q.text(0));
+  }
+  const QStringList files = QDir(s.folder).entryList(QDir::Files | QDir::Hidden);
+  for (const String& name : files) {
+    if (isIndexFile(name) || !cacheName.match(name).hasMatch() || named.contains(name) ||
+        s.reserved.contains(name))
+      continue;
+    qCDebug(lcWinInet) << "the cache file" << name << "belongs to no entry and goes";
+    QFile::remove(s.folder + QLatin1Char('/') + name);
+  }
+}
+
 // The most files a committed batch of deletes removes itself.
 constexpr size_t kSyncRemovals = 64;
 
@@ -265,7 +294,10 @@ bool openLocked(bool keepBatch = false) {
   s.folder = profileCacheFolder();
   ForceDirectories(s.folder);
   const String file = s.folder + QLatin1Char('/') + QLatin1String(kIndexName);
-  if (openIndex(file, &s.db)) return true;
+  if (openIndex(file, &s.db)) {
+    sweepOrphansLocked();
+    return true;
+  }
   // An index that cannot be read is set aside and a new one begun; the
   // entries it held are lost, their files stay in the folder.
   const String aside = file + QStringLiteral(".bad");
@@ -796,6 +828,7 @@ BOOL CreateUrlCacheEntryW(LPCWSTR url, DWORD expectedFileSize, LPCWSTR extension
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
       file.close();
+      store().reserved.insert(name);
       std::memcpy(fileName, path.utf16(), path.size() * sizeof(char16_t));
       fileName[path.size()] = 0;
       SetLastError(ERROR_SUCCESS);
@@ -848,6 +881,7 @@ BOOL CommitUrlCacheEntryW(LPCWSTR url, LPCWSTR localFileName, FILETIME expireTim
       .bind(8, textOf(headerInfo, headerSize))
       .bind(9, cleanExtension(textOf(fileExtension, 0)));
   if (!upsert.run()) return fail(ERROR_INTERNET_INTERNAL_ERROR);
+  store().reserved.remove(localName);
   if (replacing && old.localFile != localName) removeFileIfUnused(old.localFile);
   SetLastError(ERROR_SUCCESS);
   return TRUE;

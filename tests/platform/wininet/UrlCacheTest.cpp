@@ -7,13 +7,19 @@
 #include "tests/platform/wininet/Wide.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -574,4 +580,119 @@ TEST_F(UrlCache, EachStoreOfAPageCountsAUse) {
   Record added;
   ASSERT_TRUE(query(QStringLiteral("http://a/added.htm"), added));
   EXPECT_EQ(added.info()->dwUseCount, 0u);
+}
+
+// ---------------------------------------------------------------- killed writers
+
+namespace {
+
+// Run by the test below as a child process of its own: stores pages (and
+// reserves files it never commits) until it is killed.
+TEST(UrlCacheKilled, Writer) {
+  if (!qEnvironmentVariableIsSet("NOCTIVANE_CACHE_WRITER"))
+    GTEST_SKIP() << "run by NoFileOutlivesAKilledWriter";
+  FinalizeUrlCache();
+  qputenv("NOCTIVANE_PROFILE", qgetenv("NOCTIVANE_CACHE_WRITER"));
+  InitializeUrlCache();
+  std::printf("writing\n");
+  std::fflush(stdout);
+  const QByteArray body(1024 * 1024, 'w');
+  for (int i = 0;; ++i) {
+    const QString url = QStringLiteral("http://killed.example/page%1.htm").arg(i % 50);
+    CacheStorePage(url, body, QStringLiteral("HTTP/1.1 200 OK\r\n"), QString());
+  }
+}
+
+}  // namespace
+
+TEST_F(UrlCache, NoFileOutlivesAKilledWriter) {
+  const QString profile = testsupport::profileDir() + QStringLiteral("/killed-writers");
+  QDir(profile).removeRecursively();
+  QDir().mkpath(profile + QStringLiteral("/Temp"));
+  const QString folder = profile + QStringLiteral("/Cache");
+  QRandomGenerator random(20261212);
+  int orphansSeen = 0;
+  for (int round = 0; round < 20; ++round) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NOCTIVANE_CACHE_WRITER"), profile);
+    // The child's own temporary profile stays inside ours when it is killed.
+    env.insert(QStringLiteral("TMPDIR"), profile + QStringLiteral("/Temp"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UrlCacheKilled.Writer")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // Killed at some point of its stores.
+    while (!child.readAllStandardOutput().contains("writing") && child.state() == QProcess::Running)
+      child.waitForReadyRead(10000);
+    QThread::msleep(random.bounded(5, 120));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the writer ended on its own";
+    // What the kill left: files of the cache's naming that no entry names yet.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((folder + QStringLiteral("/index.db")).toUtf8().constData(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    QSet<QString> named;
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT local_file FROM entries", -1, &q, nullptr);
+    while (q && sqlite3_step(q) == SQLITE_ROW)
+      named.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*].htm")}, QDir::Files))
+      orphansSeen += !named.contains(name);
+  }
+
+  // The cache opened on that profile: every file belongs to an entry, and
+  // every entry's file is whole.
+  FinalizeUrlCache();
+  const QByteArray own = qgetenv("NOCTIVANE_PROFILE");
+  qputenv("NOCTIVANE_PROFILE", profile.toUtf8());
+  InitializeUrlCache();
+  QStringList files = QDir(folder).entryList(QDir::Files);
+  files.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("index.db")); });
+  const QStringList urls = list(nullptr);
+  QStringList entryFiles;
+  for (const QString& url : urls) {
+    Record r;
+    ASSERT_TRUE(query(url, r));
+    entryFiles << QFileInfo(r.file()).fileName();
+    EXPECT_EQ(QFileInfo(r.file()).size(), 1024 * 1024) << url.toStdString();
+  }
+  files.sort();
+  entryFiles.sort();
+  EXPECT_EQ(files, entryFiles);
+  EXPECT_FALSE(urls.isEmpty());
+  FinalizeUrlCache();
+  qputenv("NOCTIVANE_PROFILE", own);
+  InitializeUrlCache();
+  // Not a check of the mend, a check of the test: the kills did land
+  // between a file and its entry now and then.
+  std::printf("orphans left by 20 kills before the cache opened again: %d\n", orphansSeen);
+}
+
+TEST_F(UrlCache, OpeningSweepsOnlyTheCachesOwnFilesThatNoEntryNames) {
+  const QString folder = UrlCacheFolder();
+  // Not the cache's: a file another component keeps in the folder.
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/favicon.ico"), "icon"));
+  // Reserved by this process and still being written.
+  char16_t reserved[260] = {};
+  ASSERT_TRUE(CreateUrlCacheEntryW(u"http://a/being-written.htm", 0, nullptr, reserved, 0));
+  // Left by a program killed before its commit.
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/left[1].htm"), "orphan"));
+  add(QStringLiteral("http://a/kept.htm"), "kept");
+
+  FinalizeUrlCache();
+  InitializeUrlCache();
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/favicon.ico")));
+  EXPECT_TRUE(QFile::exists(QString::fromUtf16(reserved)));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/left[1].htm")));
+  Record kept;
+  ASSERT_TRUE(query(QStringLiteral("http://a/kept.htm"), kept));
+  EXPECT_EQ(testsupport::readFile(kept.file()), QByteArray("kept"));
+  // The reserved file's entry commits as usual.
+  EXPECT_TRUE(CommitUrlCacheEntryW(u"http://a/being-written.htm", reserved, FILETIME{}, FILETIME{},
+                                   NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr));
 }
