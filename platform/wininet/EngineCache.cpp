@@ -475,7 +475,11 @@ bool EngineCacheSource::Remove(const String& url) {
   bool empty = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    scanLocked();
+    // What the last listing read stands, unless the address's usual file is
+    // new since: emptying the cache entry by entry reads the folder once.
+    const String usual = entryNameOfKey("1/0/" + url.toUtf8());
+    if (known_.empty() || (!known_.count(usual) && QFile::exists(folder_ + QLatin1Char('/') + usual)))
+      scanLocked();
     for (auto it = known_.begin(); it != known_.end();) {
       if (!it->second.ok || it->second.record.url != url) {
         ++it;
