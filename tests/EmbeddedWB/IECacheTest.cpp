@@ -324,13 +324,9 @@ TEST_F(IECacheBrowserTest, EachPatternListsItsKindOfWhatTheBrowserRecorded) {
   EXPECT_EQ(testsupport::readFile(cache.EntryInfo.LocalFile),
             QByteArray("<html><head><title>set</title></head><body>set</body></html>"));
 
-  // Plain addresses: the page and what else the engine fetched (its icon).
-  const QStringList plain = listed(IECache::spUrl);
-  EXPECT_TRUE(plain.contains(page)) << plain.join(QLatin1Char(' ')).toStdString();
-  for (const QString& url : plain)
-    EXPECT_TRUE(url.startsWith(server.url(QStringLiteral("/")))) << url.toStdString();
+  EXPECT_EQ(listed(IECache::spUrl), QStringList{page});
   EXPECT_EQ(listed(IECache::spHistory), QStringList{visit});
-  EXPECT_EQ(listed(IECache::spAll), plain + QStringList({visit, cookie}));
+  EXPECT_EQ(listed(IECache::spAll), QStringList({page, visit, cookie}));
 
   // The visit counts visits.
   ASSERT_EQ(cache.QueryEntryInfo(visit), 0u);

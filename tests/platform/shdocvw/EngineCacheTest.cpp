@@ -124,13 +124,12 @@ class EngineCacheTest : public ::testing::Test {
         },
         10000);
   }
-  // Loads the page and waits until the engine has written its entries (the
-  // page, its three resources and the icon it asks for).
+  // Loads the page and waits until the engine has written its four entries.
   void loadSite() {
     ASSERT_TRUE(load(site.url("/page")));
     ASSERT_TRUE(testsupport::waitFor([&] {
       const auto listed = plainEntries();
-      for (const char* path : {"/page", "/s.css", "/a.js", "/i.png", "/favicon.ico"})
+      for (const char* path : {"/page", "/s.css", "/a.js", "/i.png"})
         if (!listed.count(site.url(QString::fromLatin1(path)))) return false;
       return true;
     })) << entryFiles().join(QLatin1Char(' ')).toStdString();
