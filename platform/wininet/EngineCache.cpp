@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -41,10 +42,19 @@ constexpr Int64 kEpochDifference = 116444736000000000LL;
 // A decoded body larger than this is not written out.
 constexpr qsizetype kMaxDecoded = qsizetype(512) << 20;
 
+// A number the engine wrote, little-endian, at `at`.
 template <class T>
 bool readLe(const QByteArray& bytes, Int64 at, T& value) {
   if (at < 0 || at + Int64(sizeof(T)) > bytes.size()) return false;
-  std::memcpy(&value, bytes.constData() + at, sizeof(T));  // the engine writes little-endian
+  quint64 bits = 0;
+  for (size_t i = 0; i < sizeof(T); ++i)
+    bits |= quint64(quint8(bytes[qsizetype(at) + qsizetype(i)])) << (8 * i);
+  if constexpr (sizeof(T) == 8)
+    std::memcpy(&value, &bits, 8);
+  else {
+    const auto narrow = static_cast<std::make_unsigned_t<T>>(bits);
+    std::memcpy(&value, &narrow, sizeof(T));
+  }
   return true;
 }
 
