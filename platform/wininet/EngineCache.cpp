@@ -505,6 +505,8 @@ bool EngineCacheSource::Remove(const String& url) {
       it = gone ? known_.erase(it) : std::next(it);
     }
     empty = removed && known_.empty();
+    // The folder of copies goes with its last copy.
+    if (removed) QDir().rmdir(copies_);
   }
   if (empty && emptied_) emptied_();
   return removed;

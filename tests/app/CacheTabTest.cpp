@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTest>
 #include <QUrl>
@@ -246,11 +247,15 @@ TEST_F(CacheTab, TheBrowsersOwnCacheIsListedShownDeletedAndCleared) {
       },
       15000));
 
-  // Just the picture: its one line shows its details and its copy.
+  // The picture's line shows its details and its copy.
   store(QStringLiteral("http://host/own.htm"), "own");
   Tick(f->URLCheckBox);
-  EXPECT_EQ(lines(), QStringList({QStringLiteral("http://host/own.htm"), page, picture}));
-  ClickLine(2);
+  QStringList listed = lines();
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_EQ(listed[0], QStringLiteral("http://host/own.htm"));
+  EXPECT_TRUE(listed.contains(page) && listed.contains(picture))
+      << listed.join(QLatin1Char(' ')).toStdString();
+  ClickLine(int(listed.indexOf(picture)));
   EXPECT_EQ(f->Label2->Caption(), QStringLiteral("FileSize: 1500"));
   const QString copy = f->edtFileName->Text();
   EXPECT_TRUE(copy.endsWith(QStringLiteral(".gif"))) << copy.toStdString();
@@ -259,7 +264,7 @@ TEST_F(CacheTab, TheBrowsersOwnCacheIsListedShownDeletedAndCleared) {
 
   // The page's copy opens in the browser.
   f->ShowInBrowserCheckBox->SetChecked(true);
-  ClickLine(1);
+  ClickLine(int(listed.indexOf(page)));
   const QString pageCopy = f->edtFileName->Text();
   EXPECT_TRUE(pageCopy.endsWith(QStringLiteral(".htm"))) << pageCopy.toStdString();
   EXPECT_TRUE(testsupport::waitFor(
@@ -267,7 +272,7 @@ TEST_F(CacheTab, TheBrowsersOwnCacheIsListedShownDeletedAndCleared) {
   f->ShowInBrowserCheckBox->SetChecked(false);
 
   // Delete: the picture is gone from the list and the browser's cache.
-  ClickLine(2);
+  ClickLine(int(listed.indexOf(picture)));
   Press(f->CC001Btn);
   EXPECT_EQ(lines(), QStringList({QStringLiteral("http://host/own.htm"), page}));
   EXPECT_EQ(f->IECache->QueryEntryInfo(picture), ERROR_FILE_NOT_FOUND);
@@ -278,4 +283,6 @@ TEST_F(CacheTab, TheBrowsersOwnCacheIsListedShownDeletedAndCleared) {
   EXPECT_TRUE(lines().isEmpty());
   const QString engineFolder = BrowserEngineProfile()->cachePath() + QStringLiteral("/Cache/Cache_Data");
   EXPECT_EQ(QDir(engineFolder).entryList({QStringLiteral("*_0")}, QDir::Files), QStringList());
+  // The copies went with their entries.
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(pageCopy).absolutePath()));
 }

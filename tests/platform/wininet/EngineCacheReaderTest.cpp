@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -312,6 +313,7 @@ TEST_F(EngineCacheFolder, RemovingDeletesTheEntrysFilesAndTellsWhenNoneIsLeft) {
   for (const char* part : {"_0", "_1", "_s"}) EXPECT_FALSE(QFile::exists(stemB + QLatin1String(part)));
   EXPECT_EQ(emptied, 1);
   EXPECT_TRUE(source.Records().empty());
+  EXPECT_FALSE(QFileInfo::exists(copies));
 }
 
 TEST_F(EngineCacheFolder, JoinsTheCachesListingAndWinsOverItsOwnEntry) {
