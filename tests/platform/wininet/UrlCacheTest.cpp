@@ -7,15 +7,12 @@
 #include "tests/platform/wininet/Wide.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QThread>
 
 #include <sqlite3.h>
 
@@ -586,16 +583,11 @@ TEST_F(UrlCache, EachStoreOfAPageCountsAUse) {
 
 namespace {
 
-// Run by the test below as a child process of its own: stores pages (and
-// reserves files it never commits) until it is killed.
+// A child run of the test below: stores pages until it is killed.
 TEST(UrlCacheKilled, Writer) {
-  if (!qEnvironmentVariableIsSet("NOCTIVANE_CACHE_WRITER"))
-    GTEST_SKIP() << "run by NoFileOutlivesAKilledWriter";
-  FinalizeUrlCache();
-  qputenv("NOCTIVANE_PROFILE", qgetenv("NOCTIVANE_CACHE_WRITER"));
+  if (!testsupport::isChildRun()) GTEST_SKIP() << "a child run of NoFileOutlivesAKilledWriter";
   InitializeUrlCache();
-  std::printf("writing\n");
-  std::fflush(stdout);
+  testsupport::signalReady();
   const QByteArray body(1024 * 1024, 'w');
   for (int i = 0;; ++i) {
     const QString url = QStringLiteral("http://killed.example/page%1.htm").arg(i % 50);
@@ -603,53 +595,41 @@ TEST(UrlCacheKilled, Writer) {
   }
 }
 
-}  // namespace
-
-TEST_F(UrlCache, NoFileOutlivesAKilledWriter) {
-  const QString profile = testsupport::profileDir() + QStringLiteral("/killed-writers");
-  QDir(profile).removeRecursively();
-  QDir().mkpath(profile + QStringLiteral("/Temp"));
-  const QString folder = profile + QStringLiteral("/Cache");
-  QRandomGenerator random(20261212);
-  int orphansSeen = 0;
-  for (int round = 0; round < 20; ++round) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NOCTIVANE_CACHE_WRITER"), profile);
-    // The child's own temporary profile stays inside ours when it is killed.
-    env.insert(QStringLiteral("TMPDIR"), profile + QStringLiteral("/Temp"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=UrlCacheKilled.Writer")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    // Killed at some point of its stores.
-    while (!child.readAllStandardOutput().contains("writing") && child.state() == QProcess::Running)
-      child.waitForReadyRead(10000);
-    QThread::msleep(random.bounded(5, 120));
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(10000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the writer ended on its own";
-    // What the kill left: files of the cache's naming that no entry names yet.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((folder + QStringLiteral("/index.db")).toUtf8().constData(), &db,
-                              SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    QSet<QString> named;
+// Files of the cache's naming that no entry of the index names.
+int Orphans(const QString& folder) {
+  sqlite3* db = nullptr;
+  QSet<QString> named;
+  if (sqlite3_open_v2((folder + QStringLiteral("/index.db")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                      nullptr) == SQLITE_OK) {
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db, "SELECT local_file FROM entries", -1, &q, nullptr);
     while (q && sqlite3_step(q) == SQLITE_ROW)
       named.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))));
     sqlite3_finalize(q);
-    sqlite3_close(db);
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*].htm")}, QDir::Files))
-      orphansSeen += !named.contains(name);
+  }
+  sqlite3_close(db);
+  int orphans = 0;
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("*].htm")}, QDir::Files))
+    orphans += !named.contains(name);
+  return orphans;
+}
+
+}  // namespace
+
+TEST_F(UrlCache, NoFileOutlivesAKilledWriter) {
+  const QString folder = UrlCacheFolder();
+  // The children have the cache to themselves; it opens again below.
+  FinalizeUrlCache();
+  QRandomGenerator random(20261212);
+  int orphansSeen = 0;
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(
+        testsupport::runChildAndKill(QStringLiteral("UrlCacheKilled.Writer"), random.bounded(5, 120)));
+    orphansSeen += Orphans(folder);
   }
 
-  // The cache opened on that profile: every file belongs to an entry, and
-  // every entry's file is whole.
-  FinalizeUrlCache();
-  const QByteArray own = qgetenv("NOCTIVANE_PROFILE");
-  qputenv("NOCTIVANE_PROFILE", profile.toUtf8());
+  // The cache opened again: every file belongs to an entry, and every
+  // entry's file is whole.
   InitializeUrlCache();
   QStringList files = QDir(folder).entryList(QDir::Files);
   files.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("index.db")); });
@@ -665,9 +645,6 @@ TEST_F(UrlCache, NoFileOutlivesAKilledWriter) {
   entryFiles.sort();
   EXPECT_EQ(files, entryFiles);
   EXPECT_FALSE(urls.isEmpty());
-  FinalizeUrlCache();
-  qputenv("NOCTIVANE_PROFILE", own);
-  InitializeUrlCache();
   // Not a check of the mend, a check of the test: the kills did land
   // between a file and its entry now and then.
   std::printf("orphans left by 20 kills before the cache opened again: %d\n", orphansSeen);
