@@ -262,11 +262,12 @@ bool isIndexFile(const String& name);
 // A file is reserved for an entry before its data is written and the entry
 // committed: a program killed in between leaves a file that no entry names.
 // Opening the index removes such files, those this process reserved and has
-// not committed yet aside. Only the names the cache gives ("name[n].ext")
+// not committed yet aside. Only the names the cache gives ("name[n].ext",
+// and "name[n].ext.link" while a file is entered under a second name)
 // count: other files in the folder are not the cache's own.
 void sweepOrphansLocked() {
   CacheStore& s = store();
-  static const QRegularExpression cacheName(QStringLiteral("\\[\\d+\\](\\.[^.]*)?$"));
+  static const QRegularExpression cacheName(QStringLiteral("\\[\\d+\\](\\.[^.]*)?(\\.link)?$"));
   QSet<String> named;
   {
     Statement q(s.db, "SELECT local_file FROM entries WHERE local_file != ''");

@@ -659,6 +659,7 @@ TEST_F(UrlCache, OpeningSweepsOnlyTheCachesOwnFilesThatNoEntryNames) {
   ASSERT_TRUE(CreateUrlCacheEntryW(u"http://a/being-written.htm", 0, nullptr, reserved, 0));
   // Left by a program killed before its commit.
   ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/left[1].htm"), "orphan"));
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/linked[1].bin.link"), "orphan"));
   add(QStringLiteral("http://a/kept.htm"), "kept");
 
   FinalizeUrlCache();
@@ -666,6 +667,7 @@ TEST_F(UrlCache, OpeningSweepsOnlyTheCachesOwnFilesThatNoEntryNames) {
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/favicon.ico")));
   EXPECT_TRUE(QFile::exists(QString::fromUtf16(reserved)));
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/left[1].htm")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/linked[1].bin.link")));
   Record kept;
   ASSERT_TRUE(query(QStringLiteral("http://a/kept.htm"), kept));
   EXPECT_EQ(testsupport::readFile(kept.file()), QByteArray("kept"));
