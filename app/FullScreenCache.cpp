@@ -72,8 +72,12 @@ void TFullScreenForm::CacheListBoxClick(TObject* Sender) {
   if (index < 0) return;
   // A page that never completes must not hold the window.
   WB->Wait(kDetailsWaitMs);
-  // With a single line the record still holds that entry from the listing.
-  if (CacheListBox->Count() > 1) IECache->QueryEntryInfo(CacheListBox->Items()->Get(index));
+  // With a single line the record still holds that entry from the listing;
+  // the copy of an entry of the browser's own cache is written only when
+  // the entry is looked up.
+  const String listedFile = IECache->EntryInfo.LocalFile;
+  if (CacheListBox->Count() > 1 || (!listedFile.isEmpty() && !QFileInfo::exists(listedFile)))
+    IECache->QueryEntryInfo(CacheListBox->Items()->Get(index));
   const IECache::TEntryInfo& entry = IECache->EntryInfo;
   if (Showable(entry.LocalFile) && ShowInBrowserCheckBox->Checked()) WB->Go(entry.LocalFile, 0);
   Label1->SetCaption(QStringLiteral("Hitrate: ") + IntToStr(entry.HitRate));

@@ -703,7 +703,12 @@ void TMyMenuForm::AddPageToFavorites() {
   if (FavoritesList) FavoritesList->Refresh();
 }
 
-void TMyMenuForm::ClearHistory() { WB->ClearHistory(); }
+void TMyMenuForm::ClearHistory() {
+  WB->ClearHistory();
+  // The list and the menu show the emptied history at once.
+  if (HistoryListView1) HistoryListView1->ShowTopLevel();
+  if (HistoryMenu) HistoryMenu->Rebuild();
+}
 
 void TMyMenuForm::GoToAddress() {
   StopIfBusy();

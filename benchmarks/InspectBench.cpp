@@ -4,8 +4,9 @@
 //
 //   InspectBench [part...]      parts: cache, events
 //
-// (a) cache: a cache of 10,000 entries (pages stored as the browser stores
-//     them, cookies in the engine's cookie store, visits in the URL history),
+// (a) cache: a cache of 10,000 entries (pages in the cache's own store and,
+//     written in the engine's format, in the engine's HTTP cache, cookies in
+//     the engine's cookie store, visits in the URL history),
 //     listed through TIECache.EnumerateEntries and through the cache tab's
 //     " All" box, against one direct SQLite query of the same index and
 //     columns; then the tab's clear button. Prints the medians and the ratios.
@@ -14,6 +15,8 @@
 //     lines, and the log saved, against the same lines in a TStringList saved
 //     with SaveToFile.
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,7 +85,57 @@ double Time(const std::function<void()>& work, int rounds = kRounds) {
 // ---------------------------------------------------------------- (a) cache
 
 // The engine keeps at most 3,300 cookies, 180 of a site.
-constexpr int kPages = 3500, kCookies = 3000, kVisits = 3500, kCookiesPerSite = 150;
+constexpr int kPages = 1500, kEnginePages = 2000, kCookies = 3000, kVisits = 3500, kCookiesPerSite = 150;
+
+template <class T>
+void Put(QByteArray& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutEnd(QByteArray& out, quint32 flags, qint32 size) {
+  Put(out, quint64(0xf4fa6f45970d41d8ULL));
+  Put(out, flags);
+  Put(out, quint32(0));
+  Put(out, size);
+  Put(out, quint32(0));
+}
+
+// One entry file of the engine's cache, as the engine writes it: header,
+// key, body, end record, pickled response with its header lines, key hash,
+// end record. Its name is the key's hash.
+bool WriteEngineEntry(const QString& folder, const QByteArray& url, const QByteArray& body) {
+  const QByteArray key = "1/0/" + url;
+  QByteArray file;
+  Put(file, quint64(0xfcfb6d1ba7725c30ULL));
+  Put(file, quint32(5));
+  Put(file, quint32(key.size()));
+  Put(file, quint32(0));
+  Put(file, quint32(0));
+  file += key + body;
+  PutEnd(file, 1, qint32(body.size()));
+  QByteArray headers;
+  for (const char* line : {"HTTP/1.1 200 OK", "Content-Type: text/css", "Cache-Control: max-age=3600"})
+    headers += QByteArray(line) + '\0';
+  headers += '\0';
+  QByteArray payload;
+  const qint64 now = (QDateTime::currentMSecsSinceEpoch() + 11644473600000LL) * 1000;
+  Put(payload, quint32(3));
+  Put(payload, now);
+  Put(payload, now);
+  Put(payload, qint32(headers.size()));
+  payload += headers;
+  while (payload.size() % 4) payload += '\0';
+  QByteArray response;
+  Put(response, quint32(payload.size()));
+  response += payload;
+  file += response;
+  PutEnd(file, 1, qint32(response.size()));
+  const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
+  quint64 hash = 0;
+  std::memcpy(&hash, digest.constData(), sizeof hash);
+  QFile out(QStringLiteral("%1/%2_0").arg(folder).arg(hash, 16, 16, QLatin1Char('0')));
+  return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
 
 // The entries the cache answers for a pattern, read as the tab reads them.
 int CountEntries(IECache::TSearchPattern pattern) {
@@ -102,6 +155,13 @@ bool FillCache() {
                         QStringLiteral("htm")))
       return false;
   }
+  const QString engineFolder = BrowserEngineProfile()->cachePath() + QStringLiteral("/Cache/Cache_Data");
+  QDir().mkpath(engineFolder);
+  for (int i = 0; i < kEnginePages; ++i)
+    if (!WriteEngineEntry(engineFolder,
+                          QStringLiteral("http://127.0.0.1/engine%1/res%2.css").arg(i % 50).arg(i).toUtf8(),
+                          QByteArray("body { margin: ") + QByteArray::number(i) + "px }"))
+      return false;
   QWebEngineCookieStore* cookies = BrowserEngineProfile()->cookieStore();
   for (int i = 0; i < kCookies; ++i) {
     // Names of the loopback host; nothing goes over the network.
@@ -168,9 +228,14 @@ int CacheBench(FullScreen::TFullScreenForm* f) {
     std::fprintf(stderr, "the cache could not be filled\n");
     return 1;
   }
+  QElapsedTimer firstListing;
+  firstListing.start();
   const int total = CountEntries(IECache::spAll);
-  std::printf("  built in %.0f ms; the cache lists %d entries\n", double(fill.elapsed()), total);
-  if (total != kPages + kCookies + kVisits) return 1;
+  const double firstMs = firstListing.nsecsElapsed() / 1e6;
+  std::printf("  built in %.0f ms; the cache lists %d entries (%d of them the engine's)\n",
+              double(fill.elapsed()), total, kEnginePages);
+  std::printf("  %-44s %9.1f ms  (reads every engine entry file)\n", "first listing", firstMs);
+  if (total != kPages + kEnginePages + kCookies + kVisits) return 1;
 
   sqlite3* db = nullptr;
   const QByteArray index = (UrlCacheFolder() + QStringLiteral("/index.db")).toUtf8();

@@ -47,6 +47,14 @@ void TCustomHistoryListView::Loaded() {
   StartAt(history);
 }
 
+void TCustomHistoryListView::ShowTopLevel() {
+  LPITEMIDLIST history = nullptr;
+  if (FAILED(
+          SHGetSpecialFolderLocation(Application ? Application->Handle() : nullptr, CSIDL_HISTORY, &history)))
+    return;
+  StartAt(history);
+}
+
 void TCustomHistoryListView::DblClick() {
   TShellListView::DblClick();
   TItem* item = SelectedItem();

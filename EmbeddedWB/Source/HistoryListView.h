@@ -14,6 +14,9 @@ class TCustomHistoryListView : public ShellListView::TShellListView {
 
   void Loaded() override;
   void DblClick() override;
+  // Lists the History folder's top level again, whatever level was shown
+  // (after the history was cleared, its sites and pages are gone).
+  void ShowTopLevel();
 
  protected:
   void KeyDown(Word& Key, TShiftState Shift) override;

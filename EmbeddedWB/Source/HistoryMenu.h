@@ -33,6 +33,8 @@ class THistoryMenu : public TComponent {
   void CreateMenu();
   // The History item (null before CreateMenu).
   TMenuItem* Root() const { return root_; }
+  // Builds the first level again from the history as it is now.
+  void Rebuild();
 
   // Receives the address of a chosen page (Sender = its menu item); the
   // browser is navigated as well.
@@ -44,7 +46,6 @@ class THistoryMenu : public TComponent {
   void BuildFirstLevel();
   void ListFolder(TMenuItem* parent, ShellMenu::TMenuRec& record);
   void ItemClick(TObject* Sender);
-  void Rebuild();
 
   ::EmbeddedWB::TEmbeddedWB* browser_ = nullptr;
   TMainMenu* mainMenu_ = nullptr;

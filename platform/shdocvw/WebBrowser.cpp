@@ -93,12 +93,20 @@ QWebEngineProfile* BrowserEngineProfile() {
       qputenv("XDG_DATA_HOME", dataHome);
     else
       qunsetenv("XDG_DATA_HOME");
+    // The engine's own store of page icons names every page it showed, and
+    // clearing the history cannot reach it while the engine holds it. The
+    // browser fetches the icons it shows itself, so the engine loads none,
+    // and a store an earlier version left goes before the engine opens it.
+    for (const char* name : {"/Favicons", "/Favicons-journal"}) QFile::remove(dir + QLatin1String(name));
     profile->setPersistentStoragePath(dir);
+    profile->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    profile->settings()->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
     profile->setCachePath(dir + QStringLiteral("/Cache"));
     // Downloads go where the user chooses; until then the engine keeps what
     // arrives in the profile, not in the user's folders.
     profile->setDownloadPath(dir + QStringLiteral("/Downloads"));
     RegisterCookieCacheSource(profile);
+    RegisterEngineCacheSource(profile);
     // A cleared history leaves no link shown as visited.
     UrlHistoryStore().OnCleared = [] {
       if (profile) profile->clearAllVisitedLinks();

@@ -3,10 +3,12 @@
 #include "platform/rtl/Folders.h"
 #include "platform/shell/Log_p.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
+
 #include <memory>
 
 namespace {
@@ -304,8 +306,16 @@ bool TUrlHistory::DeleteEntry(const String& url) {
 bool TUrlHistory::Clear() {
   std::lock_guard lock(mutex_);
   changed();
+  // The freed pages are overwritten, and the log that still holds the old
+  // pages is written back and emptied: no cleared address stays in a file.
+  exec("PRAGMA secure_delete=ON", {});
+  const auto normal = qScopeGuard([this] { exec("PRAGMA secure_delete=OFF", {}); });
   if (!exec("BEGIN IMMEDIATE", {})) return false;
   if (exec("DELETE FROM visits", {}) && exec("DELETE FROM urls", {}) && exec("COMMIT", {})) {
+    int logged = 0, written = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &written) != SQLITE_OK)
+      qCDebug(lcShell) << "URL history" << fileName_
+                       << "keeps its log after the clear:" << sqlite3_errmsg(db_);
     if (OnCleared) OnCleared();
     return true;
   }

@@ -7,8 +7,10 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -175,6 +177,8 @@ struct CacheStore {
   int batchCount = 0;
   std::vector<String> doomed;
   std::uintptr_t nextFind = 0x00CA0004;
+  // Files reserved by this process whose entries are not committed yet.
+  QSet<String> reserved;
 };
 
 CacheStore& store() {
@@ -253,6 +257,32 @@ bool openIndex(const String& file, sqlite3** out) {
 }
 
 void flushLocked();
+bool isIndexFile(const String& name);
+
+// A file is reserved for an entry before its data is written and the entry
+// committed: a program killed in between leaves a file that no entry names.
+// Opening the index removes such files, those this process reserved and has
+// not committed yet aside. Only the names the cache gives ("name[n].ext",
+// and "name[n].ext.link" while a file is entered under a second name)
+// count: other files in the folder are not the cache's own.
+void sweepOrphansLocked() {
+  CacheStore& s = store();
+  static const QRegularExpression cacheName(QStringLiteral("\\[\\d+\\](\\.[^.]*)?(\\.link)?$"));
+  QSet<String> named;
+  {
+    Statement q(s.db, "SELECT local_file FROM entries WHERE local_file != ''");
+    while (q.row()) named.insert(q.text(0));
+  }
+  const QStringList files = QDir(s.folder).entryList(QDir::Files | QDir::Hidden);
+  for (const String& name : files) {
+    if (isIndexFile(name) || !cacheName.match(name).hasMatch() || named.contains(name) ||
+        s.reserved.contains(name))
+      continue;
+    qCDebug(lcWinInet) << "the cache file" << name << "belongs to no entry and goes";
+    QFile::remove(s.folder + QLatin1Char('/') + name);
+  }
+}
+
 // The most files a committed batch of deletes removes itself.
 constexpr size_t kSyncRemovals = 64;
 
@@ -265,7 +295,10 @@ bool openLocked(bool keepBatch = false) {
   s.folder = profileCacheFolder();
   ForceDirectories(s.folder);
   const String file = s.folder + QLatin1Char('/') + QLatin1String(kIndexName);
-  if (openIndex(file, &s.db)) return true;
+  if (openIndex(file, &s.db)) {
+    sweepOrphansLocked();
+    return true;
+  }
   // An index that cannot be read is set aside and a new one begun; the
   // entries it held are lost, their files stay in the folder.
   const String aside = file + QStringLiteral(".bad");
@@ -286,8 +319,8 @@ void closeLocked() {
   s.db = nullptr;
 }
 
-// The writer thread of CacheStorePageLater: a queue of stores worked off in
-// order. It is started on first use and stopped by FinalizeUrlCache, after
+// The writer thread: a queue of jobs (removing the files of a large batch of
+// deletes) worked off in order. It is started on first use and stopped by FinalizeUrlCache, after
 // the queue ran empty; it is never left to a static destructor.
 struct Writer {
   std::mutex lock;
@@ -456,7 +489,10 @@ struct Encoded<char> {
 
 template <class Info, class Ch>
 BOOL fillEntryInfo(const Entry& e, Info* info, DWORD* size) {
-  const String localPath = e.localFile.isEmpty() ? String() : store().folder + QLatin1Char('/') + e.localFile;
+  // The engine's entries name their copies with the whole path.
+  const String localPath = e.localFile.isEmpty() || e.localFile.startsWith(QLatin1Char('/'))
+                               ? e.localFile
+                               : store().folder + QLatin1Char('/') + e.localFile;
   const Encoded<Ch> parts[4] = {Encoded<Ch>(e.url), Encoded<Ch>(localPath), Encoded<Ch>(e.headers),
                                 Encoded<Ch>(e.extension)};
   std::uint64_t needed = sizeof(Info);
@@ -551,6 +587,33 @@ std::shared_ptr<IUrlCacheSource> sourceOf(const String& url) {
   return nullptr;
 }
 
+std::shared_ptr<IUrlCacheSource>& contentSourceSlot() {
+  static std::shared_ptr<IUrlCacheSource> source;
+  return source;
+}
+
+std::shared_ptr<IUrlCacheSource> contentSource() {
+  std::lock_guard<std::mutex> guard(sourcesLock);
+  return contentSourceSlot();
+}
+
+// A plain address: one that no other store's prefix claims.
+bool isPlainAddress(const String& url) {
+  for (const Source& s : sourcesSnapshot())
+    if (url.startsWith(s.prefix, Qt::CaseInsensitive)) return false;
+  return true;
+}
+
+// The engine's records a search finds.
+std::vector<Entry> contentEntries(const SearchSpec& spec) {
+  std::vector<Entry> found;
+  const std::shared_ptr<IUrlCacheSource> source = contentSource();
+  if (!source || spec.group != 0) return found;
+  for (Entry& e : source->Records())
+    if (prefixMatches(e.url, spec.prefix) && typeMatches(e.type, spec.filter)) found.push_back(std::move(e));
+  return found;
+}
+
 // What the other stores add to a search. They are asked outside the cache's
 // lock: a store may take locks of its own.
 std::vector<Entry> sourceEntries(const SearchSpec& spec) {
@@ -598,12 +661,24 @@ HANDLE findFirst(const SearchSpec& spec, Info* info, DWORD* size) {
     }
     s.pending.reset();
   }
-  std::vector<Entry> others;
-  if (!found) others = sourceEntries(spec);
+  std::vector<Entry> others, engine;
+  if (!found) {
+    others = sourceEntries(spec);
+    engine = contentEntries(spec);
+  }
   std::lock_guard<std::mutex> guard(s.lock);
   if (!openLocked()) return failHandle(ERROR_INTERNET_INTERNAL_ERROR);
   if (!found) {
     state.entries = matchingEntries(spec);
+    if (!engine.empty()) {
+      // An address of both is the engine's.
+      QSet<String> engineUrls;
+      engineUrls.reserve(qsizetype(engine.size()));
+      for (const Entry& e : engine) engineUrls.insert(e.url);
+      std::erase_if(state.entries, [&](const Entry& e) { return engineUrls.contains(e.url); });
+      state.entries.insert(state.entries.end(), std::make_move_iterator(engine.begin()),
+                           std::make_move_iterator(engine.end()));
+    }
     state.entries.insert(state.entries.end(), std::make_move_iterator(others.begin()),
                          std::make_move_iterator(others.end()));
   }
@@ -694,6 +769,11 @@ void RegisterUrlCacheSource(const String& prefix, std::shared_ptr<IUrlCacheSourc
   if (source) list.push_back({prefix, std::move(source)});
 }
 
+void RegisterUrlCacheContentSource(std::shared_ptr<IUrlCacheSource> source) {
+  std::lock_guard<std::mutex> guard(sourcesLock);
+  contentSourceSlot() = std::move(source);
+}
+
 String UrlCacheUserName() {
   static const String name = [] {
     String user = qEnvironmentVariable("USER");
@@ -749,6 +829,7 @@ BOOL CreateUrlCacheEntryW(LPCWSTR url, DWORD expectedFileSize, LPCWSTR extension
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
       file.close();
+      store().reserved.insert(name);
       std::memcpy(fileName, path.utf16(), path.size() * sizeof(char16_t));
       fileName[path.size()] = 0;
       SetLastError(ERROR_SUCCESS);
@@ -801,6 +882,7 @@ BOOL CommitUrlCacheEntryW(LPCWSTR url, LPCWSTR localFileName, FILETIME expireTim
       .bind(8, textOf(headerInfo, headerSize))
       .bind(9, cleanExtension(textOf(fileExtension, 0)));
   if (!upsert.run()) return fail(ERROR_INTERNET_INTERNAL_ERROR);
+  store().reserved.remove(localName);
   if (replacing && old.localFile != localName) removeFileIfUnused(old.localFile);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
@@ -811,7 +893,9 @@ BOOL GetUrlCacheEntryInfoW(LPCWSTR url, INTERNET_CACHE_ENTRY_INFOW* info, DWORD*
   const String address = String::fromUtf16(url);
   Entry e;
   bool found = false;
-  {
+  if (const std::shared_ptr<IUrlCacheSource> engine = contentSource(); engine && isPlainAddress(address))
+    found = engine->Find(address, e);
+  if (!found) {
     std::lock_guard<std::mutex> guard(store().lock);
     if (!openLocked()) return fail(ERROR_INTERNET_INTERNAL_ERROR);
     found = loadEntry(address, e);
@@ -834,10 +918,15 @@ BOOL GetUrlCacheEntryInfoExW(LPCWSTR url, INTERNET_CACHE_ENTRY_INFOW* info, DWOR
 BOOL DeleteUrlCacheEntryW(LPCWSTR url) {
   if (url == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const String address = String::fromUtf16(url);
+  bool deleted = false;
+  if (const std::shared_ptr<IUrlCacheSource> engine = contentSource(); engine && isPlainAddress(address))
+    deleted = engine->Remove(address);
   {
     std::lock_guard<std::mutex> guard(store().lock);
     if (!openLocked(true)) return fail(ERROR_INTERNET_INTERNAL_ERROR);
-    if (deleteEntryLocked(address)) {
+    deleted = deleteEntryLocked(address) || deleted;
+    if (deleted) {
+      noteDeletedLocked(address);
       SetLastError(ERROR_SUCCESS);
       return TRUE;
     }
@@ -1093,12 +1182,6 @@ bool CacheStorePage(const String& url, const QByteArray& bytes, const String& he
       .bind(2, nowFileTime())
       .run();
   return true;
-}
-
-void CacheStorePageLater(const String& url, const String& text, const String& headers,
-                         const String& extension) {
-  // The text is converted on the writer, too: a large page takes a while.
-  enqueueStore([url, text, headers, extension] { CacheStorePage(url, text.toUtf8(), headers, extension); });
 }
 
 bool CacheWaitForStores(int timeoutMs) {

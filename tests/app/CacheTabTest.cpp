@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTest>
 #include <QUrl>
+#include <QWebEngineProfile>
 
+#include "EmbeddedWB/Source/IECache.h"
 #include "app/FullScreen.h"
 #include "app/Menu.h"
+#include "platform/shdocvw/WebBrowser.h"
 #include "platform/shell/UrlHistory.h"
 #include "platform/wininet/UrlCache.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -29,6 +35,12 @@ class CacheTab : public apptest::AppTest {
     QDir(UrlCacheFolder()).removeRecursively();
     InitializeUrlCache();
     UrlHistoryStore().Clear();
+    // What the engine keeps of earlier tests' pages goes too.
+    {
+      IECache::TIECache cache(nullptr);
+      cache.SetSearchPattern(IECache::spUrl);
+      cache.DeleteAllEntries();
+    }
     Application->CreateForm(Menu::MyMenuForm);
     Application->CreateForm(FullScreenForm);
     f = FullScreenForm;
@@ -213,4 +225,64 @@ TEST_F(CacheTab, DeleteAddAndClear) {
   Tick(f->AllCheckBox);
   EXPECT_TRUE(lines().isEmpty());
   EXPECT_EQ(f->IECache->SearchPattern(), IECache::spAll);
+}
+
+TEST_F(CacheTab, TheBrowsersOwnCacheIsListedShownDeletedAndCleared) {
+  testsupport::LoopbackServer server;
+  const std::string image(1500, '\x47');
+  server.page("/page",
+              "<html><head><title>cached</title></head><body><img src=/pic.gif>cached page</body></html>");
+  server.get("/pic.gif", [&image](const testsupport::HttpRequest&, testsupport::HttpResponse& r) {
+    r.contentType = "image/gif";
+    r.body = image;
+    r.headers = {{"Cache-Control", "max-age=3600"}, {"ETag", "\"pic\""}};
+  });
+  ASSERT_TRUE(server.start());
+  const QString page = server.url(QStringLiteral("/page")), picture = server.url(QStringLiteral("/pic.gif"));
+  f->WB->Navigate(page);
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] {
+        return !f->WB->Busy() && f->IECache->QueryEntryInfo(picture) == 0 &&
+               f->IECache->QueryEntryInfo(page) == 0;
+      },
+      15000));
+
+  // The picture's line shows its details and its copy.
+  store(QStringLiteral("http://host/own.htm"), "own");
+  Tick(f->URLCheckBox);
+  QStringList listed = lines();
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_EQ(listed[0], QStringLiteral("http://host/own.htm"));
+  EXPECT_TRUE(listed.contains(page) && listed.contains(picture))
+      << listed.join(QLatin1Char(' ')).toStdString();
+  ClickLine(int(listed.indexOf(picture)));
+  EXPECT_EQ(f->Label2->Caption(), QStringLiteral("FileSize: 1500"));
+  const QString copy = f->edtFileName->Text();
+  EXPECT_TRUE(copy.endsWith(QStringLiteral(".gif"))) << copy.toStdString();
+  EXPECT_EQ(testsupport::readFile(copy), QByteArray::fromStdString(image));
+  EXPECT_TRUE(f->IECache->EntryInfo.HeaderInfo.contains(QStringLiteral("ETag: \"pic\"")));
+
+  // The page's copy opens in the browser.
+  f->ShowInBrowserCheckBox->SetChecked(true);
+  ClickLine(int(listed.indexOf(page)));
+  const QString pageCopy = f->edtFileName->Text();
+  EXPECT_TRUE(pageCopy.endsWith(QStringLiteral(".htm"))) << pageCopy.toStdString();
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return QUrl(f->WB->LocationURL()).toLocalFile() == pageCopy && !f->WB->Busy(); }, 15000));
+  f->ShowInBrowserCheckBox->SetChecked(false);
+
+  // Delete: the picture is gone from the list and the browser's cache.
+  ClickLine(int(listed.indexOf(picture)));
+  Press(f->CC001Btn);
+  EXPECT_EQ(lines(), QStringList({QStringLiteral("http://host/own.htm"), page}));
+  EXPECT_EQ(f->IECache->QueryEntryInfo(picture), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(QFile::exists(copy));
+
+  // Clear: nothing of the browser's cache is left in its folder.
+  Press(f->CC003Btn);
+  EXPECT_TRUE(lines().isEmpty());
+  const QString engineFolder = BrowserEngineProfile()->cachePath() + QStringLiteral("/Cache/Cache_Data");
+  EXPECT_EQ(QDir(engineFolder).entryList({QStringLiteral("*_0")}, QDir::Files), QStringList());
+  // The copies went with their entries.
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(pageCopy).absolutePath()));
 }

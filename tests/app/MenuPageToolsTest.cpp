@@ -6,9 +6,12 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -298,6 +301,69 @@ TEST_F(MainWindowPageTools, CtrlPOnThePageOpensThePrintDialogAndPrintsThePage) {
   QTest::keyClick(surface, Qt::Key_P, Qt::ControlModifier);
   ASSERT_EQ(dialogs.CallsOf(TScriptedDialogService::dkPrint).size(), 1u);
   EXPECT_TRUE(testsupport::readFile(pdf).startsWith("%PDF"));
+}
+
+// Every file of the profile that holds `bytes` (the engine's HTTP cache aside:
+// clearing the history leaves the cache to the cache tab).
+QStringList FilesHolding(const QByteArray& bytes) {
+  QStringList found;
+  const QString root = testsupport::profileDir();
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.startsWith(root + "/Engine/Cache/")) continue;
+    if (testsupport::readFile(path).contains(bytes)) found << path.mid(root.size() + 1);
+  }
+  return found;
+}
+
+TEST_F(MainWindowPageTools, ClearingTheHistoryForgetsEveryVisitAtOnce) {
+  open();
+  apptest::PageServer server;
+  // Pages with icons: the engine would keep them with their pages' addresses.
+  for (const char* name : {"first", "second"})
+    server.setPage(name, std::string("<html><head><title>") + name +
+                             " page</title><link rel=icon href=/icon.png></head><body>x</body></html>");
+  QImage icon(16, 16, QImage::Format_ARGB32);
+  icon.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  icon.save(&buffer, "PNG");
+  server.get("/icon.png", [png](const testsupport::HttpRequest&, testsupport::HttpResponse& res) {
+    res.contentType = "image/png";
+    res.body = png.toStdString();
+  });
+  ASSERT_TRUE(show(server.url("first")));
+  ASSERT_TRUE(show(server.url("second")));
+  f->HistoryMenu->Rebuild();
+  ASSERT_GE(f->HistoryMenu->Root()->Count(), 1);
+  THistoryListView* list = f->HistoryListView1;
+  list->ShowTopLevel();
+  ASSERT_GE(list->Items()->Count(), 1);
+  list->SetItemIndex(0);
+  list->DblClick();  // Today
+  list->SetItemIndex(0);
+  list->DblClick();  // the site
+  ASSERT_EQ(list->Depth(), 2);
+  ASSERT_EQ(list->Items()->Count(), 2);
+  // The engine writes its stores on a timer of ten seconds or so.
+  QTest::qWait(12000);
+  const QByteArray address = server.url("first").toUtf8();
+
+  press(f->ClearHistoryBtn);
+  // Only Today, which is always there, and nothing in it.
+  EXPECT_EQ(list->Depth(), 0);
+  ASSERT_EQ(list->Items()->Count(), 1);
+  EXPECT_EQ(list->RowCaption(0), "Today");
+  ASSERT_EQ(f->HistoryMenu->Root()->Count(), 1);
+  list->SetItemIndex(0);
+  list->DblClick();
+  EXPECT_EQ(list->Depth(), 1);
+  EXPECT_EQ(list->Items()->Count(), 0);
+  EXPECT_TRUE(UrlHistoryStore().AllEntries().empty());
+  EXPECT_EQ(FilesHolding(address), QStringList());
+  EXPECT_EQ(FilesHolding(server.url("second").toUtf8()), QStringList());
 }
 
 TEST_F(MainWindowPageTools, FindAndPrintPreviewOpenTheBrowsersDialogs) {

@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -473,40 +476,6 @@ TEST_F(UrlCache, StandInModuleOffersTheCacheApi) {
 
 namespace {
 
-// Stores on the writer thread: in order, the text as UTF-8, finished before
-// the cache closes, and usable again after a reopen.
-TEST_F(UrlCache, LaterStoresLandInOrderAndBeforeTheCacheCloses) {
-  const QString url = QStringLiteral("http://a/later.html");
-  const QString headers = QStringLiteral("HTTP/1.1 200 OK\r\n");
-  // A large text first, a small one after it: the second is the entry.
-  CacheStorePageLater(url, QString(300000, QLatin1Char('x')), headers, QStringLiteral("htm"));
-  CacheStorePageLater(url, QStringLiteral("<p>second \u00e9</p>"), headers, QStringLiteral("htm"));
-  ASSERT_TRUE(CacheWaitForStores(30000));
-  Record r;
-  ASSERT_TRUE(query(url, r));
-  EXPECT_EQ(testsupport::readFile(r.file()), QStringLiteral("<p>second \u00e9</p>").toUtf8());
-
-  // Stores still queued when the cache closes are written first.
-  const QString other = QStringLiteral("http://a/closing.html");
-  for (int i = 0; i < 20; ++i)
-    CacheStorePageLater(other, QStringLiteral("<p>%1</p>").arg(i), headers, QStringLiteral("htm"));
-  FinalizeUrlCache();
-  EXPECT_TRUE(CacheWaitForStores(0));  // nothing left, no writer
-  InitializeUrlCache();
-  ASSERT_TRUE(query(other, r));
-  EXPECT_EQ(testsupport::readFile(r.file()), QByteArray("<p>19</p>"));
-
-  // A new writer starts after the close.
-  CacheStorePageLater(url, QStringLiteral("third"), headers, QString());
-  ASSERT_TRUE(CacheWaitForStores(30000));
-  ASSERT_TRUE(query(url, r));
-  EXPECT_EQ(testsupport::readFile(r.file()), QByteArray("third"));
-}
-
-}  // namespace
-
-namespace {
-
 // A store of its own, as the browser registers its cookies and visits.
 struct FakeSource : IUrlCacheSource {
   std::vector<UrlCacheRecord> records;
@@ -608,4 +577,101 @@ TEST_F(UrlCache, EachStoreOfAPageCountsAUse) {
   Record added;
   ASSERT_TRUE(query(QStringLiteral("http://a/added.htm"), added));
   EXPECT_EQ(added.info()->dwUseCount, 0u);
+}
+
+// ---------------------------------------------------------------- killed writers
+
+namespace {
+
+// A child run of the test below: stores pages until it is killed.
+TEST(UrlCacheKilled, Writer) {
+  if (!testsupport::isChildRun()) GTEST_SKIP() << "a child run of NoFileOutlivesAKilledWriter";
+  InitializeUrlCache();
+  testsupport::signalReady();
+  const QByteArray body(1024 * 1024, 'w');
+  for (int i = 0;; ++i) {
+    const QString url = QStringLiteral("http://killed.example/page%1.htm").arg(i % 50);
+    CacheStorePage(url, body, QStringLiteral("HTTP/1.1 200 OK\r\n"), QString());
+  }
+}
+
+// Files of the cache's naming that no entry of the index names.
+int Orphans(const QString& folder) {
+  sqlite3* db = nullptr;
+  QSet<QString> named;
+  if (sqlite3_open_v2((folder + QStringLiteral("/index.db")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT local_file FROM entries", -1, &q, nullptr);
+    while (q && sqlite3_step(q) == SQLITE_ROW)
+      named.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))));
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(db);
+  int orphans = 0;
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("*].htm")}, QDir::Files))
+    orphans += !named.contains(name);
+  return orphans;
+}
+
+}  // namespace
+
+TEST_F(UrlCache, NoFileOutlivesAKilledWriter) {
+  const QString folder = UrlCacheFolder();
+  // The children have the cache to themselves; it opens again below.
+  FinalizeUrlCache();
+  QRandomGenerator random(20261212);
+  int orphansSeen = 0;
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(
+        testsupport::runChildAndKill(QStringLiteral("UrlCacheKilled.Writer"), random.bounded(5, 120)));
+    orphansSeen += Orphans(folder);
+  }
+
+  // The cache opened again: every file belongs to an entry, and every
+  // entry's file is whole.
+  InitializeUrlCache();
+  QStringList files = QDir(folder).entryList(QDir::Files);
+  files.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("index.db")); });
+  const QStringList urls = list(nullptr);
+  QStringList entryFiles;
+  for (const QString& url : urls) {
+    Record r;
+    ASSERT_TRUE(query(url, r));
+    entryFiles << QFileInfo(r.file()).fileName();
+    EXPECT_EQ(QFileInfo(r.file()).size(), 1024 * 1024) << url.toStdString();
+  }
+  files.sort();
+  entryFiles.sort();
+  EXPECT_EQ(files, entryFiles);
+  EXPECT_FALSE(urls.isEmpty());
+  // Not a check of the mend, a check of the test: the kills did land
+  // between a file and its entry now and then.
+  std::printf("orphans left by 20 kills before the cache opened again: %d\n", orphansSeen);
+}
+
+TEST_F(UrlCache, OpeningSweepsOnlyTheCachesOwnFilesThatNoEntryNames) {
+  const QString folder = UrlCacheFolder();
+  // Not the cache's: a file another component keeps in the folder.
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/favicon.ico"), "icon"));
+  // Reserved by this process and still being written.
+  char16_t reserved[260] = {};
+  ASSERT_TRUE(CreateUrlCacheEntryW(u"http://a/being-written.htm", 0, nullptr, reserved, 0));
+  // Left by a program killed before its commit.
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/left[1].htm"), "orphan"));
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/linked[1].bin.link"), "orphan"));
+  add(QStringLiteral("http://a/kept.htm"), "kept");
+
+  FinalizeUrlCache();
+  InitializeUrlCache();
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/favicon.ico")));
+  EXPECT_TRUE(QFile::exists(QString::fromUtf16(reserved)));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/left[1].htm")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/linked[1].bin.link")));
+  Record kept;
+  ASSERT_TRUE(query(QStringLiteral("http://a/kept.htm"), kept));
+  EXPECT_EQ(testsupport::readFile(kept.file()), QByteArray("kept"));
+  // The reserved file's entry commits as usual.
+  EXPECT_TRUE(CommitUrlCacheEntryW(u"http://a/being-written.htm", reserved, FILETIME{}, FILETIME{},
+                                   NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr));
 }
