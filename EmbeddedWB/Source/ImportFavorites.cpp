@@ -1,12 +1,17 @@
 #include "EmbeddedWB/Source/ImportFavorites.h"
 
 #include "platform/classlib/Dialogs.h"
+#include "platform/mshtml/NativeDom.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/shell/ShlObj.h"
 #include "platform/winapi/Windows.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -100,16 +105,13 @@ String ParseFolder(const String& Line) {
 }
 
 // Writes the address into a shortcut file: a new file whole, an existing
-// one through its ini form so that the rest of it stays.
+// one through its ini form so that the rest of it stays. Either way the
+// file is replaced through a temporary, so it never stands half written.
 bool WriteShortcut(const String& Path, const String& Url) {
-  QFile file(Path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    const QByteArray text = "[InternetShortcut]\r\nURL=" + Url.toUtf8() + "\r\n";
-    if (file.write(text) == text.size() && file.flush()) return true;
-    file.remove();
-    return false;
-  }
-  if (!QFileInfo(Path).isFile()) return false;
+  const QFileInfo info(Path);
+  if (!info.exists() && !info.isSymLink())
+    return WriteFileAtomic(Path, "[InternetShortcut]\r\nURL=" + Url.toUtf8() + "\r\n");
+  if (!info.isFile()) return false;
   try {
     TIniFile(Path).WriteString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), Url);
     return true;
@@ -119,7 +121,28 @@ bool WriteShortcut(const String& Path, const String& Url) {
 }
 
 String JoinFolder(const QStringList& Stack, int Level) {
-  return QStringList(Stack.mid(1, Level)).join(QLatin1Char('\\'));
+  return QStringList(Stack.mid(1, Level)).join(ExportFavorites::kFolderSeparator);
+}
+
+// Whether the line is a description (its first tag is DD).
+bool IsDescription(const String& Line) {
+  static const QRegularExpression description(QStringLiteral("^\\s*(?:<DT>\\s*)?<DD[\\s>]"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  return description.match(Line).hasMatch();
+}
+
+// Whether the bytes name their character set near the start (as the
+// bookmark files of browsers do in a meta element).
+bool DeclaresCharset(const QByteArray& Bytes) {
+  static const QRegularExpression charset(QStringLiteral("charset\\s*="),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return charset.match(String::fromLatin1(Bytes.left(4096))).hasMatch();
+}
+
+bool IsUtf8(const QByteArray& Bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const String text = decoder.decode(Bytes);
+  return !decoder.hasError();
 }
 
 }  // namespace
@@ -127,37 +150,32 @@ String JoinFolder(const QStringList& Stack, int Level) {
 String DecodeHtmlText(const String& Text) {
   if (!Text.contains(QLatin1Char('&'))) return Text;
   static const QRegularExpression reference(
-      QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,6});"));
-  static const std::pair<const char*, char16_t> named[] = {
-      {"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"quot", u'"'}, {"apos", u'\''}, {"nbsp", u'\u00A0'}};
+      QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
   String out;
   qsizetype done = 0;
   for (auto it = reference.globalMatch(Text); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     const String body = m.captured(1);
-    char32_t code = 0;
+    String decoded;
     if (body.startsWith(QLatin1Char('#'))) {
       bool ok = false;
       const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');
-      code = body.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+      const char32_t code = body.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
       if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) continue;
+      decoded = String::fromUcs4(&code, 1);
     } else {
-      for (const auto& [entity, c] : named)
-        if (body.compare(QLatin1String(entity), Qt::CaseSensitive) == 0) code = c;
-      if (!code) continue;
+      decoded = nativedom::NamedCharacterReference(body);
+      if (decoded.isEmpty()) continue;
     }
     out += Text.mid(done, m.capturedStart() - done);
-    out += String::fromUcs4(&code, 1);
+    out += decoded;
     done = m.capturedEnd();
   }
   return out + Text.mid(done);
 }
 
 String BookmarkFileName(const String& Name, const String& Suffix) {
-  String name = Name;
-  for (QChar& c : name)
-    if (QStringView(u"\"*/:<>?\\|").contains(c)) c = QLatin1Char('-');
-  name = SafeFileName(Trim(name));
+  String name = FavoriteFileName(Name);
   const int room = kMaxNameBytes - int(Suffix.toUtf8().size());
   while (name.toUtf8().size() > room) {
     name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
@@ -169,29 +187,55 @@ TUrlRecs ParseBookmarkLines(const QStringList& Lines) {
   TUrlRecs records;
   QStringList stack{String()};
   int level = 0;
+  // The shortcut names each folder has given out: a second bookmark of a
+  // name gets "Name (2)" instead of replacing the first.
+  QHash<String, QSet<String>> taken;
+  const auto uniqueName = [&taken](const String& Folder, const String& Name) {
+    QSet<String>& names = taken[Folder];
+    String name = BookmarkFileName(Name, kShortcutExt).chopped(kShortcutExt.size());
+    for (int n = 2; names.contains(name); ++n) {
+      const String number = QStringLiteral(" (%1)").arg(n);
+      name = BookmarkFileName(Name, number + kShortcutExt).chopped(kShortcutExt.size());
+    }
+    names.insert(name);
+    return name;
+  };
   for (const String& raw : Lines) {
     const String line = TrimRight(raw);
     if (Find(line, QLatin1String("</DL>")) >= 0) {
       // A file with more closing lines than folders stays at the root.
       level = std::max(level - 1, 0);
+    } else if (IsDescription(line)) {
+      continue;
+    } else if (Find(line, QLatin1String("<H3")) >= 0) {
+      // A heading, whatever its text names.
+      ++level;
+      const String name = BookmarkFileName(DecodeHtmlText(ParseFolder(line)));
+      if (stack.size() <= level) stack.resize(level + 1);
+      stack[level] = name;
+      records.push_back({JoinFolder(stack, level), String(), String(), level});
     } else if (Find(line, QLatin1String("http://")) >= 0 || Find(line, QLatin1String("https://")) >= 0) {
       String url, name;
       ParseLink(line, url, name);
       url = Trim(DecodeHtmlText(url));
       name = DecodeHtmlText(name);
       if (url.isEmpty() && Trim(name).isEmpty()) continue;
-      // The name leaves room for the extension the shortcut file gets.
-      records.push_back({JoinFolder(stack, level),
-                         BookmarkFileName(name, kShortcutExt).chopped(kShortcutExt.size()), url, level});
-    } else if (Find(line, QLatin1String("<H3")) >= 0) {
-      ++level;
-      const String name = BookmarkFileName(DecodeHtmlText(ParseFolder(line)));
-      if (stack.size() <= level) stack.resize(level + 1);
-      stack[level] = name;
-      records.push_back({JoinFolder(stack, level), String(), String(), level});
+      const String folder = JoinFolder(stack, level);
+      records.push_back({folder, uniqueName(folder, name), url, level});
     }
   }
   return records;
+}
+
+String DecodeBookmarkFile(const QByteArray& Bytes) {
+  // A byte-order mark or a named set decides; else UTF-8, and a file that is
+  // no UTF-8 is in the single-byte set older browsers wrote.
+  const nativedom::DecodedHtml decoded = nativedom::DecodeHtml(Bytes, String(), true);
+  const bool byMark =
+      Bytes.startsWith("\xEF\xBB\xBF") || Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF");
+  if (byMark || DeclaresCharset(Bytes) || IsUtf8(Bytes)) return decoded.text;
+  QStringDecoder legacy("windows-1252");
+  return legacy.isValid() ? String(legacy.decode(Bytes)) : String::fromLatin1(Bytes);
 }
 
 // ---------------------------------------------------------------- TImportFavorite
@@ -210,7 +254,7 @@ TImportFavorite::~TImportFavorite() = default;
 QStringList TImportFavorite::CreateEntries(const TUrlRecs& Records) const {
   QStringList failed;
   for (const TUrlRec& rec : Records) {
-    const String folder = ExportFavorites::FolderComponents(rec.Folder).join(QLatin1Char('/'));
+    const String folder = rec.Folder;
     const String dir = folder.isEmpty() ? targetFolder_ : targetFolder_ + QLatin1Char('/') + folder;
     if (rec.Name.isEmpty() && rec.Url.isEmpty()) {
       if (!CreateDirectoryW(W(dir), nullptr) && !QFileInfo(dir).isDir()) failed << folder;
@@ -248,8 +292,14 @@ bool TImportFavorite::ImportFavorites() {
     ErrorDialog(QStringLiteral("The Favorite file you specified does not exist in the current path."));
     return false;
   }
-  TStringList lines;
-  lines.LoadFromFile(bookmarkFile);
+  QFile file(bookmarkFile);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ErrorDialog(QStringLiteral("The Favorite file you specified does not exist in the current path."));
+    return false;
+  }
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+  const QStringList lines = DecodeBookmarkFile(file.readAll()).split(lineEnd);
+  file.close();
 
   const String root =
       ExcludeTrailingPathDelimiter(NormalizePath(ExportFavorites::ResolveFavoritesPath(FavoritesPath())));
@@ -262,7 +312,7 @@ bool TImportFavorite::ImportFavorites() {
     return false;
   }
 
-  TUrlRecs records = ParseBookmarkLines(lines.Strings());
+  TUrlRecs records = ParseBookmarkLines(lines);
   ExportFavorites::SortUrlRecs(records);
   const QStringList failed = CreateEntries(records);
   if (!failed.isEmpty()) {
