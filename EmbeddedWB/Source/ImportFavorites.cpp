@@ -1,6 +1,8 @@
 #include "EmbeddedWB/Source/ImportFavorites.h"
 
 #include "platform/classlib/Dialogs.h"
+#include "platform/classlib/Forms.h"
+#include "platform/classlib/StdCtrls.h"
 #include "platform/mshtml/NativeDom.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/shell/ShlObj.h"
@@ -14,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <memory>
 
 namespace ImportFavorites {
 
@@ -328,6 +331,70 @@ bool TImportFavorite::ImportFavorites() {
   ReportSuccess(SuccessMessage()->GetText());
   if (NarigateOnComplete()) ShowInBrowser(webBrowser_, bookmarkFile);
   return true;
+}
+
+// ---------------------------------------------------------------- the wizard
+
+TWizardResult ImportExportWizard() {
+  const String filter = QStringLiteral("Bookmark files (*.htm;*.html)|*.htm;*.html|All files (*.*)|*.*");
+  int choice = mrCancel;
+  {
+    // The form goes before the work starts: the components' own dialogs
+    // then stand alone.
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    form->SetCaption(QStringLiteral("Import Export Favorites Wizard"));
+    form->SetBorderStyle(bsDialog);
+    form->SetPosition(TCustomForm::poScreenCenter);
+    form->SetClientWidth(360);
+    form->SetClientHeight(104);
+    auto* text = new TLabel(form.get());
+    text->SetParent(form.get());
+    text->SetBounds(12, 12, 336, 40);
+    text->SetWordWrap(true);
+    text->SetCaption(QStringLiteral(
+        "Import favorites from a bookmark file, or export your favorites to a bookmark file."));
+    const auto button = [&form](const String& caption, int left, TModalResult result) {
+      auto* b = new TButton(form.get());
+      b->SetParent(form.get());
+      b->SetBounds(left, 64, 108, 28);
+      b->SetCaption(caption);
+      b->SetModalResult(result);
+      return b;
+    };
+    button(QStringLiteral("&Import..."), 12, mrYes)->SetDefault(true);
+    button(QStringLiteral("&Export..."), 126, mrNo);
+    button(QStringLiteral("Cancel"), 240, mrCancel)->SetCancel(true);
+    choice = form->ShowModal();
+  }
+  if (choice == mrYes) {
+    TOpenDialog dialog(nullptr);
+    dialog.SetTitle(QStringLiteral("Import Favorites"));
+    dialog.SetFilter(filter);
+    dialog.SetInitialDir(ExportFavorites::DefaultTargetPath());
+    dialog.SetOptions(dialog.Options() + TOpenOptions{ofFileMustExist});
+    if (!dialog.Execute()) return wzNone;
+    TImportFavorite importer(nullptr);
+    importer.SetCurrentFilePath(ExtractFileDir(dialog.FileName()));
+    importer.SetCurrentFileName(ExtractFileName(dialog.FileName()));
+    importer.ImportFavorites();
+    return wzImported;
+  }
+  if (choice == mrNo) {
+    TSaveDialog dialog(nullptr);
+    dialog.SetTitle(QStringLiteral("Export Favorites"));
+    dialog.SetFilter(filter);
+    dialog.SetDefaultExt(QStringLiteral("htm"));
+    dialog.SetInitialDir(ExportFavorites::DefaultTargetPath());
+    dialog.SetFileName(QStringLiteral("newbook.htm"));
+    dialog.SetOptions(dialog.Options() + TOpenOptions{ofOverwritePrompt});
+    if (!dialog.Execute()) return wzNone;
+    ExportFavorites::TExportFavorite exporter(nullptr);
+    exporter.SetTargetPath(ExtractFileDir(dialog.FileName()));
+    exporter.SetTargetFileName(ExtractFileName(dialog.FileName()));
+    exporter.ExportFavorites();
+    return wzExported;
+  }
+  return wzNone;
 }
 
 void initialize() { RegisterClass<TImportFavorite>(); }

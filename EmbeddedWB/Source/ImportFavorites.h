@@ -68,6 +68,14 @@ class TImportFavorite : public ExportFavorites::TFavoritesFileComponent {
   String targetFolder_;
 };
 
+// The browser's import/export wizard: a small modal dialog that offers to
+// import favorites from a bookmark file or to export them to one; the file
+// is chosen in the open or save dialog and the import or export runs with
+// the components' defaults otherwise (their reports included). Answers what
+// ran: wzImported, wzExported, or wzNone when the user cancelled.
+enum TWizardResult { wzNone, wzImported, wzExported };
+TWizardResult ImportExportWizard();
+
 void initialize();
 
 }  // namespace ImportFavorites
