@@ -19,6 +19,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <map>
 
@@ -646,6 +649,78 @@ TEST_F(BookmarksTest, ExportKeepsNamesThatHoldABackslash) {
     for (const QJsonValue& v : read["folders"].toArray()) folders << v.toString();
     EXPECT_EQ(folders, (QStringList{"Tools", "Tools\\Old", "Tools\\Old/Deeper"}));
   }
+}
+
+// The kill test's child: imports the two versions of the bookmark file in
+// turn until it is killed.
+const char kKillChild[] = "NOCTIVANE_BOOKMARK_KILL_CHILD";
+
+TEST_F(BookmarksTest, KillChildImportsUntilKilled) {
+  const QString base = qEnvironmentVariable(kKillChild);
+  if (base.isEmpty()) GTEST_SKIP() << "only run by the kill test";
+  for (int round = 0; round < 100000; ++round) {
+    TImportFavorite importer(nullptr);
+    importer.SetCurrentFilePath(base + "/in");
+    importer.SetCurrentFileName(round % 2 ? "b.htm" : "a.htm");
+    importer.SetFavoritesPath(base + "/Favorites");
+    importer.SetShowSuccessMessage(false);
+    ASSERT_TRUE(importer.ImportFavorites());
+  }
+}
+
+TEST_F(BookmarksTest, AKilledImportLeavesEveryShortcutWithTheOldOrTheNewAddress) {
+  if (!qEnvironmentVariableIsEmpty(kKillChild)) GTEST_SKIP();
+  const QString base = freshDir("kill");
+  constexpr int kLinks = 400;
+  for (const char* version : {"a", "b"}) {
+    QByteArray file = "<DL><p>\n<DT><H3>Folder</H3>\n<DL><p>\n";
+    for (int i = 0; i < kLinks; ++i)
+      file +=
+          QStringLiteral("<DT><A HREF=\"http://%1.example/%2\">Link %2</A>\n").arg(version).arg(i).toUtf8();
+    file += "</DL><p>\n</DL><p>\n";
+    ASSERT_TRUE(testsupport::writeFile(base + "/in/" + version + ".htm", file));
+  }
+  QDir().mkpath(base + "/Favorites");
+  QDir().mkpath(base + "/tmp");
+  const QString target = base + "/Favorites/Imported Bookmarks/Folder";
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kKillChild, base);
+  // The child's own profile goes where this test's files are.
+  env.insert("TMPDIR", base + "/tmp");
+  constexpr int kKills = 20;
+  int checked = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--gtest_filter=BookmarksTest.KillChildImportsUntilKilled"});
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+    // Once the child's import runs, it is killed at a random moment.
+    QByteArray output;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+      output += child.readAllStandardOutput();
+      return output.contains("[ RUN      ] BookmarksTest.KillChild") || child.state() != QProcess::Running;
+    }));
+    ASSERT_EQ(child.state(), QProcess::Running) << output.toStdString();
+    QThread::msleep(QRandomGenerator::global()->bounded(400));
+    child.kill();
+    child.waitForFinished();
+
+    for (const QFileInfo& entry : QDir(target).entryInfoList(QDir::Files | QDir::Hidden)) {
+      if (!entry.fileName().endsWith(".url")) continue;  // a temporary of the kill
+      const QString name = entry.completeBaseName();
+      ASSERT_TRUE(name.startsWith("Link ")) << name.toStdString();
+      const QString number = name.mid(5);
+      const QString url = TIniFile(entry.filePath()).ReadString("InternetShortcut", "URL", "<none>");
+      EXPECT_GT(entry.size(), 0) << name.toStdString();
+      EXPECT_TRUE(url == "http://a.example/" + number || url == "http://b.example/" + number)
+          << name.toStdString() << ": " << url.toStdString();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace
