@@ -691,6 +691,9 @@ TEST_F(BookmarksTest, AKilledImportLeavesEveryShortcutWithTheOldOrTheNewAddress)
   constexpr int kKills = 20;
   int checked = 0;
   for (int kill = 0; kill < kKills; ++kill) {
+    // Every other child starts on an empty folder: new files are killed
+    // while written as well as replaced ones.
+    if (kill % 2 == 0) QDir(base + "/Favorites/Imported Bookmarks").removeRecursively();
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProgram(QCoreApplication::applicationFilePath());
