@@ -1,10 +1,14 @@
 // Download benchmark: one loopback server serves a 200 MB file with a
-// Content-Length; alternately, three times each, (a) the curl program and (b)
+// Content-Length; alternately, five times each, (a) the curl program and (b)
 // the download component (dmFile, OnProgress assigned) fetch it into files
-// that are checked against the source. Prints the medians, MB/s, (b)'s peak
-// memory growth and the ratio a / b of the median times.
+// that are checked against the source. Prints each run, the medians with
+// their spread, MB/s, (b)'s peak memory growth and, last, the ratio a / b of
+// the median times (curl's time over the component's: 1 is as fast as curl).
 //
 //   DownloadBench                  the loopback measurement
+//   DownloadBench --runs <n>       n runs of each (default 5)
+//   DownloadBench --component      only (b), without checks: for a profiler
+//   DownloadBench --cached         (b) also enters the file in the cache
 //   DownloadBench --url <address>  the same for another address; both files
 //                                  are kept and compared with each other
 #include <QApplication>
@@ -64,11 +68,16 @@ double runCurl(const QString& url, const QString& target) {
 
 // (b): the component; seconds, or -1 on failure. `notifications` counts the
 // progress reports it raised.
-double runComponent(const QString& url, const QString& folder, const QString& name, qint64& notifications) {
+double runComponent(const QString& url, const QString& folder, const QString& name, bool cached,
+                    qint64& notifications) {
   IEDownload::TIEDownload dl(nullptr);
   dl.Loaded();
   dl.SetDownloadFolder(folder);
   dl.SetFileName(name);
+  if (cached) {
+    using namespace IEDownload;
+    dl.SetBindF({Asynchronous, AsyncStorage, GetNewestVersion, PullData});
+  }
   qint64 progressCalls = 0;
   dl.OnProgress = [&](IEDownload::TBSCB*, ULONG, ULONG, ULONG, ULONG, LPCWSTR, const String&, const String&,
                       const String&, const String&, const String&, const String&) { ++progressCalls; };
@@ -98,6 +107,10 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const int urlAt = int(args.indexOf("--url"));
   const bool external = urlAt > 0 && urlAt + 1 < args.size();
+  const int runsAt = int(args.indexOf("--runs"));
+  const int runs = runsAt > 0 && runsAt + 1 < args.size() ? std::max(1, args[runsAt + 1].toInt()) : 5;
+  const bool componentOnly = args.contains("--component");
+  const bool cached = args.contains("--cached");
 
   QByteArray source;
   httplib::Server server;
@@ -120,47 +133,74 @@ int main(int argc, char** argv) {
     url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(port);
   }
   const QByteArray sourceHash =
-      external ? QByteArray() : QCryptographicHash::hash(source, QCryptographicHash::Sha256);
+      external || componentOnly ? QByteArray() : QCryptographicHash::hash(source, QCryptographicHash::Sha256);
 
   std::vector<double> a, b;
   qint64 peakGrowthKb = 0;
   bool allGood = true;
   QString lastCurl, lastComponent;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < runs; ++run) {
     lastCurl = work.filePath(QStringLiteral("curl-%1.bin").arg(run));
-    // Each fetch starts with no dirty pages of the one before: the write-back
-    // of one fetch's file would otherwise slow down the next.
-    ::sync();
-    const double ta = runCurl(url, lastCurl);
-    ::sync();
-    const qint64 before = statusKb("VmRSS:");
-    // The peak is measured against the resident size before the run.
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-    clear.close();
     lastComponent = work.filePath(QStringLiteral("component-%1.bin").arg(run));
+    // Each fetch starts from the same state: no dirty pages of the one before
+    // (their write-back would slow it down) and no file of the other in the
+    // page cache, which is checked and removed at once. The two take turns
+    // at going first.
+    QByteArray curlHash, componentHash;
+    const auto fetchCurl = [&] {
+      if (componentOnly) return 0.0;
+      ::sync();
+      const double t = runCurl(url, lastCurl);
+      curlHash = fileHash(lastCurl);
+      if (!external) QFile::remove(lastCurl);
+      return t;
+    };
     qint64 notifications = 0;
-    const double tb = runComponent(url, work.path(), QFileInfo(lastComponent).fileName(), notifications);
-    peakGrowthKb = std::max(peakGrowthKb, statusKb("VmHWM:") - before);
-    const bool good = ta > 0 && tb > 0 &&
-                      (external ? fileHash(lastCurl) == fileHash(lastComponent)
-                                : fileHash(lastCurl) == sourceHash && fileHash(lastComponent) == sourceHash);
+    const auto fetchComponent = [&] {
+      ::sync();
+      const qint64 before = statusKb("VmRSS:");
+      // The peak is measured against the resident size before the run.
+      QFile clear("/proc/self/clear_refs");
+      if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+      clear.close();
+      const double t =
+          runComponent(url, work.path(), QFileInfo(lastComponent).fileName(), cached, notifications);
+      peakGrowthKb = std::max(peakGrowthKb, statusKb("VmHWM:") - before);
+      if (!componentOnly) componentHash = fileHash(lastComponent);
+      if (!external) QFile::remove(lastComponent);
+      return t;
+    };
+    double ta = 0, tb = 0;
+    if (run % 2 == 0) {
+      ta = fetchCurl();
+      tb = fetchComponent();
+    } else {
+      tb = fetchComponent();
+      ta = fetchCurl();
+    }
+    const bool good = componentOnly ? tb > 0
+                                    : ta > 0 && tb > 0 && !curlHash.isEmpty() && curlHash == componentHash &&
+                                          (external || curlHash == sourceHash);
     allGood = allGood && good;
     std::printf("run %d: curl %.2f s, component %.2f s (%lld progress reports)%s\n", run + 1, ta, tb,
                 static_cast<long long>(notifications), good ? "" : "  (files differ!)");
+    std::fflush(stdout);
     a.push_back(ta);
     b.push_back(tb);
-    if (!external) {
-      QFile::remove(lastCurl);
-      QFile::remove(lastComponent);
-    }
   }
   const double size = external ? double(QFileInfo(lastCurl).size()) : double(kSize);
   const double ma = median(a), mb = median(b);
+  const auto [minA, maxA] = std::minmax_element(a.begin(), a.end());
+  const auto [minB, maxB] = std::minmax_element(b.begin(), b.end());
   std::printf("median curl %.2f s (%.1f MB/s), component %.2f s (%.1f MB/s)\n", ma, size / 1048576.0 / ma, mb,
               size / 1048576.0 / mb);
+  std::printf("spread curl %.2f-%.2f s, component %.2f-%.2f s, over %d runs each\n", *minA, *maxA, *minB,
+              *maxB, runs);
   std::printf("component peak memory growth: %.1f MB\n", double(peakGrowthKb) / 1024.0);
-  std::printf("ratio a/b: %.2f (target at least 0.8)\n", mb > 0 ? ma / mb : 0.0);
+  const double ratio = mb > 0 ? ma / mb : 0.0;
+  std::printf("RESULT\tDownloadBench 200 MB, curl / component\t%.2f s\t%.2f s (curl)\t%.2f\n", mb, ma, ratio);
+  std::printf("RESULT\tDownloadBench memory growth (MB)\t%.1f MB\t-\t%.1f\n", double(peakGrowthKb) / 1024.0,
+              double(peakGrowthKb) / 1024.0);
   if (external) {
     std::printf("files kept: %s %s\n", qPrintable(lastCurl), qPrintable(lastComponent));
     work.setAutoRemove(false);
@@ -170,5 +210,8 @@ int main(int argc, char** argv) {
     serving.join();
   }
   FinalizeProgramUnits();
+  std::printf(
+      "ratio a/b: %.2f (curl / component, target at least 0.9), memory growth %.1f MB (target under 64)\n",
+      ratio, double(peakGrowthKb) / 1024.0);
   return allGood ? 0 : 1;
 }

@@ -1,24 +1,37 @@
 #include "EmbeddedWB/Source/IEDownload.h"
 
 #include "platform/classlib/Streaming.h"
+#include "platform/rtl/Logging.h"
 #include "platform/shell/ShlObj.h"
 #include "platform/wininet/HttpInfo.h"
+#include "platform/wininet/UrlCache.h"
 #include "platform/wininet/WinInet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace IEDownload {
 
 namespace {
+
+NOCTIVANE_LAYER_LOG(lcDownload, "noctivane.embeddedwb")
 
 int unitStarts = 0;
 bool comInitialized = false;
@@ -278,39 +291,12 @@ bool TCustomIEDownload::StartFile(const TInfoData& info, int mode) {
   ComPtr<TBSCB> worker = MakeCom<TBSCB>(this, std::move(workerInfo));
   worker->EndsItself = false;
   workers_.push_back(worker);
-  const std::u16string url = info.Url.toStdU16String();
-  HRESULT hr;
   String path;
-  if (mode == 1) {
+  if (mode == 1)
     path = info.DownloadFolder +
            (info.FileName.isEmpty() ? SafeFileName(GetFileNameFromUrl(info.Url)) : info.FileName);
-    hr = URLDownloadToFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()),
-                            reinterpret_cast<LPCWSTR>(path.utf16()), 0, worker.Get());
-    if (FAILED(hr))
-      Error(int(hr), String::fromLatin1(IEDownloadStrings::sErrUrlDownloadToFile) +
-                         IEDownloadStrings::StatusCodeText(int(hr)));
-    else
-      Connected(
-          worker.Get(), hr,
-          String::fromLatin1(IEDownloadStrings::sUrlDownloadToFile) + IEDownloadStrings::StatusCodeText(hr));
-  } else {
-    WCHAR buffer[2049] = {};
-    hr = URLDownloadToCacheFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()), buffer, 2049, 0,
-                                 worker.Get());
-    if (FAILED(hr))
-      Error(int(hr), IEDownloadStrings::StatusCodeText(int(hr)));
-    else
-      path = String::fromUtf16(buffer);
-  }
-  if (SUCCEEDED(hr)) {
-    const QFileInfo fi(path);
-    ResultFileNameAndPath = path;
-    ResultFileName = fi.fileName();
-    ResultFolderName = IncludeTrailingPathDelimiter(fi.absolutePath());
-    ResultExtension = fi.suffix().isEmpty() ? String() : QLatin1Char('.') + fi.suffix();
-  }
-  WorkerEnded(worker.Get(), hr);
-  return SUCCEEDED(hr);
+  worker->StartFile(mode, path);
+  return true;
 }
 
 void TCustomIEDownload::Cancel() {
@@ -375,13 +361,84 @@ TBSCB::TBSCB(TCustomIEDownload* owner, TInfoData info) : owner_(owner), info_(st
     data_ = std::make_unique<TMemoryStream>();
 }
 
+// Writes a download's file on a thread of its own, so that the main thread
+// only hands over the pieces it read and the transfer, the main thread and
+// the disk work side by side. At most kWindow bytes wait to be written; a
+// piece beyond that waits for room. A failed write ends the writing; the
+// pieces still waiting are dropped.
+class TBSCB::Writer {
+ public:
+  static constexpr qsizetype kWindow = 8 * 1024 * 1024;
+
+  explicit Writer(QFile* file) : file_(file), thread_([this] { run(); }) {}
+  ~Writer() { Finish(); }
+
+  // False once a write failed.
+  bool Put(QByteArray piece) {
+    std::unique_lock<std::mutex> lock(lock_);
+    room_.wait(lock, [&] { return failed_ || waiting_ < kWindow; });
+    if (failed_) return false;
+    waiting_ += piece.size();
+    queue_.push_back(std::move(piece));
+    work_.notify_one();
+    return true;
+  }
+  // Waits until every piece handed over is written; false when a write failed.
+  bool Finish() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+    }
+    work_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return !failed_;
+  }
+  String ErrorText() const { return error_; }
+
+ private:
+  void run() {
+    for (;;) {
+      QByteArray piece;
+      {
+        std::unique_lock<std::mutex> lock(lock_);
+        work_.wait(lock, [&] { return !queue_.empty() || done_; });
+        if (queue_.empty()) return;
+        piece = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      const bool written = file_->write(piece) == piece.size();
+      std::lock_guard<std::mutex> guard(lock_);
+      waiting_ -= piece.size();
+      if (!written && !failed_) {
+        failed_ = true;
+        error_ = file_->errorString();
+        queue_.clear();
+        waiting_ = 0;
+      }
+      room_.notify_all();
+    }
+  }
+
+  QFile* const file_;
+  std::mutex lock_;
+  std::condition_variable work_, room_;
+  std::deque<QByteArray> queue_;
+  qsizetype waiting_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+  String error_;
+  std::thread thread_;
+};
+
 TBSCB::~TBSCB() {
   timer_.stop();
+  writer_.reset();
   if (file_) file_->close();
   delete[] static_cast<char*>(postBlock_);
 }
 
 HRESULT TBSCB::QueryInterface(REFIID riid, void** ppv) {
+  if (OffMainThread() && thread_) return OnMainThread([&] { return QueryInterface(riid, ppv); });
   if (TCustomIEDownload* o = Owner(); o && o->OnQueryInterface && ppv) o->OnQueryInterface(riid, ppv);
   return ComObject::QueryInterface(riid, ppv);
 }
@@ -405,8 +462,7 @@ bool TBSCB::Start() {
     return false;
   if (!Step(CreateAsyncBindCtx(0, this, nullptr, &bindCtx_), sCreateAsyncBindCtx, sErrCreateAsyncBindCtx))
     return false;
-  ComPtr<IBindStatusCallback> previous;
-  if (!Step(RegisterBindStatusCallback(bindCtx_.Get(), this, &previous, 0), sRegisterBindStatusCallback,
+  if (!Step(RegisterBindStatusCallback(bindCtx_.Get(), this, &previous_, 0), sRegisterBindStatusCallback,
             sErrRegisterBindStatusCallback))
     return false;
   timer_.start();
@@ -424,6 +480,90 @@ void TBSCB::Abort() {
   if (binding_) binding_->Abort();
 }
 
+// The thread of one file or cache download. It keeps its worker until it is
+// freed on the main thread, so the worker's last reference never goes on
+// this thread.
+class TBSCB::FileThread : public TThread {
+ public:
+  FileThread(ComPtr<TBSCB> worker, int mode, String path)
+      : TThread(true), worker_(std::move(worker)), mode_(mode), path_(std::move(path)) {
+    FreeOnTerminate = true;
+    OnTerminate = [this](TObject*) {
+      --runningFileThreads;
+      worker_->thread_ = nullptr;
+      worker_->FileEnded(mode_, result_, path_);
+    };
+  }
+
+  // File and cache downloads still running (main thread).
+  static inline int runningFileThreads = 0;
+
+ protected:
+  void Execute() override {
+    const bool com = SUCCEEDED(OleInitialize(nullptr));
+    const std::u16string url = worker_->info_.Url.toStdU16String();
+    if (mode_ == 1) {
+      result_ = URLDownloadToFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()),
+                                   reinterpret_cast<LPCWSTR>(path_.utf16()), 0, worker_.Get());
+    } else {
+      WCHAR buffer[2049] = {};
+      result_ = URLDownloadToCacheFileW(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()), buffer, 2049, 0,
+                                        worker_.Get());
+      if (SUCCEEDED(result_)) path_ = String::fromUtf16(buffer);
+    }
+    if (com) OleUninitialize();
+  }
+
+ private:
+  ComPtr<TBSCB> worker_;
+  const int mode_;
+  String path_;
+  HRESULT result_ = E_FAIL;
+};
+
+int TBSCB::FileThreadsRunning() { return FileThread::runningFileThreads; }
+
+void TBSCB::StartFile(int mode, const String& path) {
+  // The time-out counts from the start, as the moniker binding's does.
+  timer_.start();
+  thread_ = new FileThread(ComPtr<TBSCB>(this), mode, path);
+  ++FileThread::runningFileThreads;
+  thread_->Start();
+}
+
+void TBSCB::FileEnded(int mode, HRESULT hr, const String& path) {
+  timer_.stop();
+  TCustomIEDownload* o = Owner();
+  if (!o) return;
+  using namespace IEDownloadStrings;
+  if (mode == 1) {
+    if (FAILED(hr))
+      o->Error(int(hr), String::fromLatin1(sErrUrlDownloadToFile) + StatusCodeText(int(hr)));
+    else
+      o->Connected(this, hr, String::fromLatin1(sUrlDownloadToFile) + StatusCodeText(hr));
+  } else if (FAILED(hr)) {
+    o->Error(int(hr), StatusCodeText(int(hr)));
+  }
+  if (!Owner()) return;
+  if (SUCCEEDED(hr)) {
+    const QFileInfo fi(path);
+    o->ResultFileNameAndPath = path;
+    o->ResultFileName = fi.fileName();
+    o->ResultFolderName = IncludeTrailingPathDelimiter(fi.absolutePath());
+    o->ResultExtension = fi.suffix().isEmpty() ? String() : QLatin1Char('.') + fi.suffix();
+  }
+  o->WorkerEnded(this, hr);
+}
+
+bool TBSCB::OffMainThread() const { return !TThread::IsMainThread(); }
+
+template <class F>
+HRESULT TBSCB::OnMainThread(F call) {
+  HRESULT hr = E_UNEXPECTED;
+  if (thread_) thread_->Synchronize([&] { hr = call(); });
+  return hr;
+}
+
 void TBSCB::TimeOutPassed() {
   if (ended_ || timedOut_) return;
   timedOut_ = true;
@@ -432,7 +572,8 @@ void TBSCB::TimeOutPassed() {
   Abort();
 }
 
-HRESULT TBSCB::OnStartBinding(DWORD, IBinding* pib) {
+HRESULT TBSCB::OnStartBinding(DWORD dwReserved, IBinding* pib) {
+  if (OffMainThread()) return OnMainThread([&] { return OnStartBinding(dwReserved, pib); });
   if (Cancelled()) return E_FAIL;
   binding_ = pib;
   TCustomIEDownload* o = Owner();
@@ -451,6 +592,7 @@ HRESULT TBSCB::OnStartBinding(DWORD, IBinding* pib) {
 }
 
 HRESULT TBSCB::GetPriority(LONG* pnPriority) {
+  if (OffMainThread()) return OnMainThread([&] { return GetPriority(pnPriority); });
   if (pnPriority) *pnPriority = 0;
   if (Cancelled() && binding_) binding_->Abort();
   return S_OK;
@@ -473,11 +615,24 @@ String TBSCB::ProgressTexts(ULONG progress, ULONG max, String& elapsed, String& 
 }
 
 HRESULT TBSCB::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCWSTR szStatusText) {
+  if (OffMainThread())
+    return OnMainThread([&] { return OnProgress(ulProgress, ulProgressMax, ulStatusCode, szStatusText); });
   TCustomIEDownload* o = Owner();
   if (!o) return E_ABORT;
   if (Cancelled()) {
     if (binding_) binding_->Abort();
     return S_OK;
+  }
+  // The platform's file and cache downloads keep their data to themselves:
+  // their progress is what shows that the transfer still moves.
+  if (!EndsItself && ulStatusCode == BINDSTATUS_DOWNLOADINGDATA) timer_.start();
+  if (previous_) {
+    // The callback registered before this one hears of the progress too; an
+    // attachment notice ends here.
+    if (ulStatusCode == BINDSTATUS_CONTENTDISPOSITIONATTACH) return S_OK;
+    const ComPtr<IBindStatusCallback> previous = previous_;
+    previous->OnProgress(ulProgress, ulProgressMax, ulStatusCode, szStatusText);
+    if (!Owner()) return E_ABORT;
   }
   String status = IEDownloadStrings::StatusCodeText(int(ulStatusCode));
   // A body of unknown length (chunked or ended by the connection) reports no
@@ -528,6 +683,7 @@ HRESULT TBSCB::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusC
 }
 
 HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
+  if (OffMainThread()) return OnMainThread([&] { return OnStopBinding(hresult, szError); });
   if (ended_) return S_OK;
   ended_ = true;
   timer_.stop();
@@ -538,12 +694,25 @@ HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
   const auto releaseBinding = [this] {
     if (bindCtx_) RevokeBindStatusCallback(bindCtx_.Get(), this);
     binding_.Reset();
+    previous_.Reset();
   };
   auto releaseOnEarlyReturn = qScopeGuard(releaseBinding);
+  String writeError;
+  if (writer_ && !writer_->Finish() && !writeFailed_) {
+    writeFailed_ = true;
+    writeError = writer_->ErrorText();
+  }
+  writer_.reset();
   if (file_) file_->close();
   TCustomIEDownload* o = Owner();
   if (!o) return S_OK;
-  HRESULT result = skipped_ ? E_ABORT : hresult;
+  // A file that could not be written whole is no download.
+  if (!writeError.isEmpty()) o->Error(int(E_ACCESSDENIED), writeError);
+  if (!Owner()) return S_OK;
+  HRESULT result = writeFailed_ ? E_ACCESSDENIED : skipped_ ? E_ABORT : hresult;
+  if (SUCCEEDED(result) && cacheTarget_ && file_ && !target_.isEmpty() &&
+      !CacheCommitFile(info_.Url, target_, responseHead_, String()))
+    qCDebug(lcDownload) << "the download of" << info_.Url << "was not cached";
   if (binding_) {
     CLSID protocol{};
     DWORD code = 0;
@@ -555,7 +724,7 @@ HRESULT TBSCB::OnStopBinding(HRESULT hresult, LPCWSTR szError) {
   if (!Owner()) return S_OK;
   // A failed binding is an error, whatever the step that failed; a partial
   // file stays as it is.
-  if (FAILED(result) && !timedOut_ && result != E_ABORT)
+  if (FAILED(result) && !timedOut_ && result != E_ABORT && !writeFailed_)
     o->Error(int(result), IEDownloadStrings::StatusCodeText(int(result)));
   else if (result == E_ABORT && aborted_ && !timedOut_)
     o->Error(int(result), IEDownloadStrings::StatusCodeText(int(result)));
@@ -578,7 +747,9 @@ HRESULT TBSCB::GetBindInfo(DWORD* grfBINDF, BINDINFO* pbindinfo) {
   return GetBindInfoEx(grfBINDF, pbindinfo, &bindf2, nullptr);
 }
 
-HRESULT TBSCB::GetBindInfoEx(DWORD* grfBINDF, BINDINFO* pbindinfo, DWORD* grfBINDF2, DWORD*) {
+HRESULT TBSCB::GetBindInfoEx(DWORD* grfBINDF, BINDINFO* pbindinfo, DWORD* grfBINDF2, DWORD* pdwReserved) {
+  if (OffMainThread())
+    return OnMainThread([&] { return GetBindInfoEx(grfBINDF, pbindinfo, grfBINDF2, pdwReserved); });
   if (!grfBINDF || !pbindinfo) return E_INVALIDARG;
   *grfBINDF = info_.BindF;
   if (grfBINDF2) *grfBINDF2 = info_.BindF2;
@@ -619,32 +790,66 @@ HRESULT TBSCB::GetBindInfoEx(DWORD* grfBINDF, BINDINFO* pbindinfo, DWORD* grfBIN
     pbindinfo->cbstgmedData = DWORD(body.size());
   }
   TCustomIEDownload* o = Owner();
-  if (o && o->OnGetBindInfo) return o->OnGetBindInfo(this, *grfBINDF, *pbindinfo);
-  if (o && o->OnGetBindInfoEx) {
+  HRESULT hr = S_OK;
+  if (o && o->OnGetBindInfo) {
+    hr = o->OnGetBindInfo(this, *grfBINDF, *pbindinfo);
+  } else if (o && o->OnGetBindInfoEx) {
     DWORD f2 = grfBINDF2 ? *grfBINDF2 : 0;
-    const HRESULT hr = o->OnGetBindInfoEx(this, *grfBINDF, pbindinfo, f2);
+    hr = o->OnGetBindInfoEx(this, *grfBINDF, pbindinfo, f2);
     if (grfBINDF2) *grfBINDF2 = f2;
-    return hr;
   }
-  return S_OK;
+  // A file download that is to be cached writes its body once: the binding
+  // keeps no cache file of its own, and the finished file becomes the cache
+  // entry's data (see OnStopBinding).
+  if (info_.DownloadMethod == dmFile &&
+      ((*grfBINDF & BINDF_NOWRITECACHE) == 0 || (*grfBINDF & BINDF_NEEDFILE) != 0)) {
+    cacheTarget_ = true;
+    *grfBINDF = (*grfBINDF | BINDF_NOWRITECACHE) & ~DWORD(BINDF_NEEDFILE);
+  }
+  return hr;
 }
+
+namespace {
+
+// A file that has other names (the cache's entry of an earlier download)
+// gets one of its own before it is written: its bytes are copied when they
+// are kept (`keep`), else the name is simply freed.
+bool detachFromOtherNames(const String& path, bool keep) {
+  struct stat st {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::stat(name.constData(), &st) != 0 || st.st_nlink <= 1) return true;
+  if (!keep) return QFile::remove(path);
+  const String copy = path + QStringLiteral(".part");
+  QFile::remove(copy);
+  if (!QFile::copy(path, copy)) return false;
+  return std::rename(QFile::encodeName(copy).constData(), name.constData()) == 0;
+}
+
+}  // namespace
 
 bool TBSCB::OpenTarget(bool append) {
   if (info_.DownloadMethod != dmFile) return true;
   TCustomIEDownload* o = Owner();
   if (info_.FileName.isEmpty()) info_.FileName = o->SafeFileName(o->GetFileNameFromUrl(info_.Url));
   target_ = info_.DownloadFolder + info_.FileName;
+  detachFromOtherNames(target_, append);
   file_ = std::make_unique<QFile>(target_);
-  if (!file_->open(append ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Unbuffered: each piece goes to the system as it is, and a failed write
+  // says so at once.
+  if (!file_->open(QIODevice::Unbuffered |
+                   (append ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate))) {
     o->Error(int(E_ACCESSDENIED), file_->errorString());
     file_.reset();
     return false;
   }
   if (append) file_->seek(file_->size());
+  writer_ = std::make_unique<Writer>(file_.get());
   return true;
 }
 
-HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC*, STGMEDIUM* pstgmed) {
+HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC* pformatetc, STGMEDIUM* pstgmed) {
+  if (OffMainThread())
+    return OnMainThread([&] { return OnDataAvailable(grfBSCF, dwSize, pformatetc, pstgmed); });
   TCustomIEDownload* o = Owner();
   if (!o || Cancelled()) {
     if (binding_) binding_->Abort();
@@ -671,13 +876,14 @@ HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC*, STGMEDIU
   if (wanted > 0) stream_->Seek(read_, STREAM_SEEK_SET, nullptr);
   while (wanted > 0) {
     const ULONG ask = ULONG(std::min<qint64>(wanted, 0x7FFFFFFF));
-    // Not cleared first: only the bytes read and the one after them count.
-    const std::unique_ptr<BYTE[]> buffer(new BYTE[size_t(ask) + 1]);
+    // Not cleared first: only the bytes read and the zero after them count
+    // (a byte array keeps one after its end).
+    QByteArray buffer(qsizetype(ask), Qt::Uninitialized);
     ULONG got = 0;
-    stream_->Read(buffer.get(), ask, &got);
+    stream_->Read(buffer.data(), ask, &got);
     if (got == 0) break;
-    buffer[got] = 0;
-    BYTE* data = buffer.get();
+    buffer.resize(qsizetype(got));
+    BYTE* data = reinterpret_cast<BYTE*>(buffer.data());
     DWORD length = got;
     if (o->OnDataAvailable) {
       o->OnDataAvailable(this, data, length);
@@ -687,21 +893,40 @@ HRESULT TBSCB::OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC*, STGMEDIU
       if (!data) length = 0;
     }
     if (data_) data_->Write(data, length);
-    if (file_) file_->write(reinterpret_cast<const char*>(data), length);
+    if (writer_ && length > 0 && !writeFailed_) {
+      // The piece read goes to the writer as it is, unless the handler
+      // pointed elsewhere.
+      QByteArray piece;
+      if (data == reinterpret_cast<BYTE*>(buffer.data())) {
+        buffer.truncate(qsizetype(length));
+        piece = std::move(buffer);
+      } else {
+        piece = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
+      }
+      if (!writer_->Put(std::move(piece))) {
+        writeFailed_ = true;
+        o->Error(int(E_ACCESSDENIED), writer_->ErrorText());
+        if (binding_) binding_->Abort();
+        return E_INVALIDARG;
+      }
+    }
     read_ += got;
     wanted -= got;
   }
-  if (file_) file_->flush();
   return S_OK;
 }
 
-HRESULT TBSCB::OnObjectAvailable(REFIID, IUnknown*) {
+HRESULT TBSCB::OnObjectAvailable(REFIID riid, IUnknown* punk) {
+  if (OffMainThread()) return OnMainThread([&] { return OnObjectAvailable(riid, punk); });
   if (Cancelled() && binding_) binding_->Abort();
   return S_OK;
 }
 
 HRESULT TBSCB::BeginningTransaction(LPCWSTR szURL, LPCWSTR szHeaders, DWORD dwReserved,
                                     LPWSTR* pszAdditionalHeaders) {
+  if (OffMainThread())
+    return OnMainThread(
+        [&] { return BeginningTransaction(szURL, szHeaders, dwReserved, pszAdditionalHeaders); });
   if (pszAdditionalHeaders) *pszAdditionalHeaders = nullptr;
   TCustomIEDownload* o = Owner();
   if (!o || Cancelled()) {
@@ -755,15 +980,21 @@ HRESULT TBSCB::BeginningTransaction(LPCWSTR szURL, LPCWSTR szHeaders, DWORD dwRe
                (info_.RangeEnd != 0 ? QString::number(info_.RangeEnd) : String()) + QStringLiteral("\r\n");
   for (const String& line : info_.AdditionalHeader)
     if (!line.isEmpty()) headers += line + QStringLiteral("\r\n");
-  if (pszAdditionalHeaders) *pszAdditionalHeaders = IEDownloadTools::StrToCoTaskMem(headers);
+  // The handler decides the result only: the headers built here go out
+  // whatever it answers, followed by any lines it adds.
   HRESULT hr = S_OK;
   if (o->OnBeginningTransaction) {
-    if (pszAdditionalHeaders && *pszAdditionalHeaders) {
-      CoTaskMemFree(*pszAdditionalHeaders);
-      *pszAdditionalHeaders = nullptr;
+    LPWSTR added = nullptr;
+    hr = o->OnBeginningTransaction(this, szURL, szHeaders, dwReserved, &added);
+    if (added) {
+      for (const String& line :
+           String::fromUtf16(added).split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!line.trimmed().isEmpty()) headers += line + QStringLiteral("\r\n");
+      CoTaskMemFree(added);
     }
-    hr = o->OnBeginningTransaction(this, szURL, szHeaders, dwReserved, pszAdditionalHeaders);
+    if (!Owner()) return E_ABORT;
   }
+  if (pszAdditionalHeaders) *pszAdditionalHeaders = IEDownloadTools::StrToCoTaskMem(headers);
   timedOut_ = false;
   timer_.start();
   return hr;
@@ -771,6 +1002,10 @@ HRESULT TBSCB::BeginningTransaction(LPCWSTR szURL, LPCWSTR szHeaders, DWORD dwRe
 
 HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWSTR szRequestHeaders,
                           LPWSTR* pszAdditionalRequestHeaders) {
+  if (OffMainThread())
+    return OnMainThread([&] {
+      return OnResponse(dwResponseCode, szResponseHeaders, szRequestHeaders, pszAdditionalRequestHeaders);
+    });
   if (pszAdditionalRequestHeaders) *pszAdditionalRequestHeaders = nullptr;
   TCustomIEDownload* o = Owner();
   if (!o || Cancelled()) {
@@ -784,6 +1019,7 @@ HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWS
     if (!http || FAILED(http->QueryInfo(option, buffer, &size, nullptr, nullptr))) return String();
     return String::fromLatin1(buffer, int(size)).trimmed();
   };
+  responseHead_ = textOf(szResponseHeaders);
   HRESULT hr = S_OK;
   if (dwResponseCode >= 400) {
     o->Error(int(dwResponseCode), IEDownloadStrings::StatusCodeText(int(dwResponseCode)));
@@ -792,7 +1028,10 @@ HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWS
     // A length the server did not give (chunked or close-delimited) is no
     // reason to stop; a length of 0 is.
     const String length = queryText(HTTP_QUERY_CONTENT_LENGTH);
-    if (!length.isEmpty() && length == QLatin1String("0")) hr = E_ABORT;
+    if (!length.isEmpty() && length == QLatin1String("0")) {
+      o->Error(int(dwResponseCode), IEDownloadStrings::StatusCodeText(int(dwResponseCode)));
+      hr = E_ABORT;
+    }
   }
   if (!Owner()) return E_ABORT;
   if (o->OnResponse) {
@@ -821,13 +1060,16 @@ HRESULT TBSCB::OnResponse(DWORD dwResponseCode, LPCWSTR szResponseHeaders, LPCWS
   return hr;
 }
 
-HRESULT TBSCB::GetRootSecurityId(BYTE* pbSecurityId, DWORD* pcbSecurityId, DWORD_PTR) {
+HRESULT TBSCB::GetRootSecurityId(BYTE* pbSecurityId, DWORD* pcbSecurityId, DWORD_PTR dwReserved) {
+  if (OffMainThread())
+    return OnMainThread([&] { return GetRootSecurityId(pbSecurityId, pcbSecurityId, dwReserved); });
   TCustomIEDownload* o = Owner();
   if (!o || !o->OnGetRootSecurityId || !pcbSecurityId) return E_NOTIMPL;
   return o->OnGetRootSecurityId(pbSecurityId, *pcbSecurityId);
 }
 
 HRESULT TBSCB::GetSerializedClientCertContext(BYTE** ppbCert, DWORD* pcbCert) {
+  if (OffMainThread()) return OnMainThread([&] { return GetSerializedClientCertContext(ppbCert, pcbCert); });
   TCustomIEDownload* o = Owner();
   if (!o || !o->OnGetSerializedClientCertContext || !pcbCert) return S_FALSE;
   return o->OnGetSerializedClientCertContext(this, ppbCert, *pcbCert);
@@ -839,6 +1081,8 @@ HRESULT TBSCB::Authenticate(HWND* phwnd, LPWSTR* pszUsername, LPWSTR* pszPasswor
 
 HRESULT TBSCB::AuthenticateEx(HWND* phwnd, LPWSTR* pszUsername, LPWSTR* pszPassword,
                               AUTHENTICATEINFO* pauthinfo) {
+  if (OffMainThread())
+    return OnMainThread([&] { return AuthenticateEx(phwnd, pszUsername, pszPassword, pauthinfo); });
   if (pszUsername) *pszUsername = nullptr;
   if (pszPassword) *pszPassword = nullptr;
   TCustomIEDownload* o = Owner();
@@ -857,6 +1101,7 @@ HRESULT TBSCB::AuthenticateEx(HWND* phwnd, LPWSTR* pszUsername, LPWSTR* pszPassw
 }
 
 HRESULT TBSCB::GetWindow(REFGUID rguidReason, HWND* phwnd) {
+  if (OffMainThread()) return OnMainThread([&] { return GetWindow(rguidReason, phwnd); });
   if (!phwnd) return E_INVALIDARG;
   *phwnd = nullptr;
   TCustomIEDownload* o = Owner();
@@ -865,6 +1110,7 @@ HRESULT TBSCB::GetWindow(REFGUID rguidReason, HWND* phwnd) {
 }
 
 HRESULT TBSCB::OnSecurityProblem(DWORD dwProblem) {
+  if (OffMainThread()) return OnMainThread([&] { return OnSecurityProblem(dwProblem); });
   TCustomIEDownload* o = Owner();
   if (o && o->OnSecurityProblem)
     return o->OnSecurityProblem(this, dwProblem, IEDownloadStrings::StatusCodeText(int(dwProblem)));
@@ -873,6 +1119,9 @@ HRESULT TBSCB::OnSecurityProblem(DWORD dwProblem) {
 
 HRESULT TBSCB::OnCodeInstallProblem(ULONG ulStatusCode, LPCWSTR szDestination, LPCWSTR szSource,
                                     DWORD dwReserved) {
+  if (OffMainThread())
+    return OnMainThread(
+        [&] { return OnCodeInstallProblem(ulStatusCode, szDestination, szSource, dwReserved); });
   TCustomIEDownload* o = Owner();
   if (o && o->OnCodeInstallProblem)
     return o->OnCodeInstallProblem(this, ulStatusCode, szDestination, szSource, dwReserved,
@@ -881,6 +1130,7 @@ HRESULT TBSCB::OnCodeInstallProblem(ULONG ulStatusCode, LPCWSTR szDestination, L
 }
 
 HRESULT TBSCB::QueryService(REFGUID guidService, REFIID riid, void** ppvObject) {
+  if (OffMainThread()) return OnMainThread([&] { return QueryService(guidService, riid, ppvObject); });
   if (!ppvObject) return E_POINTER;
   *ppvObject = nullptr;
   TCustomIEDownload* o = Owner();
@@ -892,6 +1142,7 @@ HRESULT TBSCB::QueryService(REFGUID guidService, REFIID riid, void** ppvObject) 
 }
 
 HRESULT TBSCB::PutProperty(MONIKERPROPERTY mkp, LPCWSTR val) {
+  if (OffMainThread()) return OnMainThread([&] { return PutProperty(mkp, val); });
   TCustomIEDownload* o = Owner();
   return o && o->OnPutProperty ? o->OnPutProperty(this, mkp, val) : E_NOTIMPL;
 }
@@ -959,6 +1210,13 @@ void initialize() {
 
 void finalize() {
   if (unitStarts == 0 || --unitStarts > 0) return;
+  // File and cache downloads of components already gone were aborted with
+  // them; their threads end within a moment, serving the main thread's calls
+  // meanwhile.
+  QElapsedTimer waited;
+  waited.start();
+  while (TBSCB::FileThreadsRunning() > 0 && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (comInitialized) CoUninitialize();
   comInitialized = false;
 }

@@ -6,12 +6,18 @@
 // which is the binding's bind-status callback. Bindings run asynchronously:
 // the transfer runs on the platform's worker, and every callback and event
 // arrives on the main thread through its event loop, which is never blocked
-// for a download's length. Downloads of one component run side by side.
+// for a download's length. Downloads of one component run side by side. A
+// file download's file is written on a thread of its own as the data is read;
+// one that is to be cached becomes the cache entry's data when it is complete,
+// under a second name, so its body is written once.
 //
 // Start operations: Download (the component's Url), Go (a given address) and
 // the mode: 0 the moniker binding (dmFile writes the file, dmStream hands the
 // data to OnStreamComplete), 1 the platform's download to a file, 2 its
-// download to the cache.
+// download to the cache. The platform's file and cache downloads block while
+// they run, so modes 1 and 2 run them on a thread of their own; their
+// callbacks come back to the main thread, and TimeOut and Cancel act on them
+// as on a moniker binding.
 //
 // Creating the component sets the time separator of all date and time
 // formatting in the process to "_".
@@ -471,7 +477,16 @@ class TBSCB : public ComObject<IBindStatusCallbackEx, IHttpNegotiate3, IAuthenti
 
   // Starts the moniker binding; false when a step failed (reported).
   bool Start();
+  // Starts the platform's file (mode 1, into `path`) or cache download
+  // (mode 2) on a thread of its own; the component hears of the end.
+  void StartFile(int mode, const String& path);
+  // File and cache downloads whose threads still run.
+  static int FileThreadsRunning();
   void Abort();
+  // The bind context of the moniker binding, once it is made: a host may
+  // register a callback of its own there before this one registers; that
+  // callback then hears of the progress too.
+  IBindCtx* BindContext() const { return bindCtx_.Get(); }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
@@ -514,8 +529,17 @@ class TBSCB : public ComObject<IBindStatusCallbackEx, IHttpNegotiate3, IAuthenti
                               void** ppvObj) override;
 
  private:
+  class FileThread;
+  class Writer;
   TCustomIEDownload* Owner() const { return owner_.data(); }
   bool Cancelled() const { return !owner_ || owner_->Cancelled() || aborted_; }
+  // The platform's file and cache downloads call from their own thread; a
+  // call that arrives there is made again on the main thread, where the
+  // component and its events live, and its answer returned.
+  bool OffMainThread() const;
+  template <class F>
+  HRESULT OnMainThread(F call);
+  void FileEnded(int mode, HRESULT hr, const String& path);
   bool Step(HRESULT hr, const char* ok, const char* failed);
   bool OpenTarget(bool append);
   void TimeOutPassed();
@@ -528,12 +552,18 @@ class TBSCB : public ComObject<IBindStatusCallbackEx, IHttpNegotiate3, IAuthenti
   ComPtr<IBinding> binding_;
   ComPtr<IMoniker> moniker_;
   ComPtr<IBindCtx> bindCtx_;
+  ComPtr<IBindStatusCallback> previous_;  // registered before this one
+  FileThread* thread_ = nullptr;          // while a file or cache download runs
   ComPtr<IStream> stream_;
   std::unique_ptr<QFile> file_;
+  std::unique_ptr<Writer> writer_;  // writes file_ off the main thread
+  bool writeFailed_ = false;
   std::unique_ptr<TMemoryStream> data_;
   QTimer timer_;
   HGLOBAL postBlock_ = nullptr;
   String target_;
+  String responseHead_;
+  bool cacheTarget_ = false;  // the finished file becomes the cache entry
   qint64 read_ = 0;
   qint64 startTick_ = 0;
   bool redirected_ = false;

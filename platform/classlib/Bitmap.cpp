@@ -157,10 +157,14 @@ void TBitmap::LoadFromStream(TStream& stream) {
       return;
     }
     // Uncompressed rows must all be there: the image reader would fill what
-    // is missing and call it a picture.
-    const qint64 rowSize = ((qint64(std::abs(width)) * bitCount + 31) / 32) * 4;
+    // is missing and call it a picture. Widths below 2^31 and depths below
+    // 2^16 keep a row's size far inside 64 bits; the row count is compared by
+    // division, so no product can overflow.
+    const qint64 rowSize = ((std::abs(qint64(width)) * bitCount + 31) / 32) * 4;
+    const qint64 offset = ReadLE32(bytes, 10);
     if ((compression == 0 || compression == 3) &&
-        qint64(ReadLE32(bytes, 10)) + rowSize * std::abs(qint64(height)) > bytes.size())
+        (offset > bytes.size() ||
+         (rowSize > 0 && std::abs(qint64(height)) > (bytes.size() - offset) / rowSize)))
       throw invalid();
   }
   QImage image;

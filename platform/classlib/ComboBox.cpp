@@ -186,6 +186,12 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
 TCustomComboBox::~TCustomComboBox() {
   Destroying();
   DestroyHandle();
+  // The parent's window may have gone first and taken the edit field's
+  // window with it; the procedure slot is the control's to give back.
+  if (editInstance_) {
+    FreeObjectInstance(editInstance_);
+    editInstance_ = nullptr;
+  }
   delete items_;
   items_ = nullptr;
 }
@@ -647,6 +653,14 @@ void TCustomComboBox::EditWndProc(TMessage& m) {
       QPointer<TCustomComboBox> self(this);
       m.Result = CallWindowProcW(editDefProc_, editHandle_, m.Msg, m.WParam, m.LParam);
       if (self) Notify(CBN_DBLCLK);
+      return;
+    }
+    case WM_NCDESTROY: {
+      // The edit field's window goes with the combo box's (or an ancestor's):
+      // a window made later gets a new edit field.
+      const HWND gone = editHandle_;
+      editHandle_ = nullptr;
+      m.Result = CallWindowProcW(editDefProc_, gone, m.Msg, m.WParam, m.LParam);
       return;
     }
     default:

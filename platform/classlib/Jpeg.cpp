@@ -1,5 +1,7 @@
 #include "platform/classlib/Jpeg.h"
 
+#include <QImageReader>
+
 #include <QPainter>
 
 #include <csetjmp>
@@ -43,10 +45,17 @@ EInvalidGraphic JpegError(const ErrorManager& err) {
   return EInvalidGraphic(Format(QStringLiteral("JPEG error #%d"), {err.pub.msg_code}));
 }
 
+// The most memory a picture may take: what the other picture readers would
+// allocate at most, and no less than 256 MB.
+qint64 PictureMemoryLimit() {
+  return std::max<qint64>(qint64(QImageReader::allocationLimit()), 256) * 1024 * 1024;
+}
+
 struct Decoder {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   bool created = false;
+  bool tooLarge = false;  // the header claims more pixels than a picture may have
   Decoder() {
     std::memset(&cinfo, 0, sizeof cinfo);
     InitErrorManager(err);
@@ -63,7 +72,15 @@ bool StartDecoding(Decoder* d, const QByteArray* data, int scaleDenom, bool gray
   jpeg_create_decompress(&d->cinfo);
   jpeg_mem_src(&d->cinfo, reinterpret_cast<const unsigned char*>(data->constData()),
                static_cast<unsigned long>(data->size()));
+  // A header may claim up to 65,500 x 65,500 pixels in a few bytes, and a
+  // progressive image keeps all its coefficients while it decodes: such
+  // pictures are refused before anything is allocated for them.
+  d->cinfo.mem->max_memory_to_use = long(PictureMemoryLimit());
   jpeg_read_header(&d->cinfo, TRUE);
+  if (qint64(d->cinfo.image_width) * d->cinfo.image_height * 4 > PictureMemoryLimit()) {
+    d->tooLarge = true;
+    return false;
+  }
   d->cinfo.scale_num = 1;
   d->cinfo.scale_denom = static_cast<unsigned int>(scaleDenom);
   if (gray)
@@ -90,7 +107,13 @@ bool ReadRows(Decoder* d, unsigned char* bits, qsizetype bytesPerLine) {
 
 QImage Decode(const QByteArray& data, int scaleDenom, bool gray, bool fast) {
   Decoder d;
-  if (!StartDecoding(&d, &data, scaleDenom, gray, fast)) throw JpegError(d.err);
+  if (!StartDecoding(&d, &data, scaleDenom, gray, fast)) {
+    if (d.tooLarge)
+      throw EInvalidGraphic(QStringLiteral("JPEG image is too large (%1 x %2)")
+                                .arg(d.cinfo.image_width)
+                                .arg(d.cinfo.image_height));
+    throw JpegError(d.err);
+  }
   const int width = int(d.cinfo.output_width), height = int(d.cinfo.output_height);
   const int components = d.cinfo.output_components;
   const QImage::Format format = components == 1   ? QImage::Format_Grayscale8

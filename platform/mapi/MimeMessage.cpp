@@ -90,10 +90,13 @@ QByteArray headerText(const String& text) {
 // The longest word a header line can hold after a fold, with room to spare.
 constexpr int kMaxWord = 900;
 
-// A display name as encoded words: one encoded word for each word of the
-// name where it fits a line, since readers of address headers put a blank
-// between adjacent encoded words. Blanks beyond the first between two words
-// go into the encoded word after them.
+// A display name as encoded words of at most 75 characters. Readers of
+// address headers put a blank between adjacent encoded words of a phrase, so
+// where every word of the name fits one encoded word, each word gets its own
+// (blanks beyond the first between two words go into the encoded word after
+// them). A longer word cannot be split that way: then the whole name goes as
+// encoded words inside one quoted string, where readers join them without a
+// blank.
 QByteArray encodedPhrase(const String& name) {
   QStringList words;
   String pending;
@@ -107,11 +110,9 @@ QByteArray encodedPhrase(const String& name) {
   }
   QList<QByteArray> out;
   for (const String& word : words) {
-    const QByteArray utf8 = word.toUtf8();
-    if ((utf8.size() + 2) / 3 * 4 + 12 <= kMaxWord)
-      out << "=?UTF-8?B?" + utf8.toBase64() + "?=";
-    else
-      out << encodedWords(word);
+    const QByteArray encoded = encodedWords(word);
+    if (encoded.contains(' ')) return '"' + encodedWords(name) + '"';
+    out << encoded;
   }
   return out.join(' ');
 }

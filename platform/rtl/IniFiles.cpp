@@ -71,7 +71,10 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
 // An 8-bit line: UTF-8 when it is valid UTF-8, else code page 1252 (the
 // encoding of ini files written by older programs).
 String decode8Bit(const QByteArray& bytes, bool* utf8) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // A byte-order mark at the start of a line is a character of the line: the
+  // file's own mark is taken off before.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   const String text = decoder(bytes);
   *utf8 = !decoder.hasError();
   if (*utf8) return text;
@@ -111,6 +114,9 @@ struct IniText {
   // An 8-bit file in code page 1252: some line is no UTF-8 and none is UTF-8
   // beyond ASCII.
   bool codePage = false;
+  // The odd last byte of a UTF-16 file: no character, but kept at the very
+  // end so that every line stays in step.
+  QByteArray tail;
 
   void replace(qsizetype i, const String& text) {
     lines[i] = text;
@@ -210,6 +216,7 @@ IniText load(const String& fileName) {
     ini.lines << text;
     ini.raw << bytes.mid(start, at - start);
   }
+  ini.tail = bytes.mid(n);
   if (!sawCrLf && sawLf) ini.eol = QStringLiteral("\n");
   ini.codePage = sawOther && !sawUtf8;
   return ini;
@@ -232,6 +239,7 @@ void save(const String& fileName, const IniText& ini) {
     bytes += ini.raw[i];
     if (i + 1 < ini.lines.size() && !ini.terminated(ini.raw[i])) bytes += eol;
   }
+  bytes += ini.tail;
   if (!WriteFileAtomic(fileName, bytes))
     throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
 }

@@ -3,6 +3,7 @@
 #include "platform/rtl/Folders.h"
 #include "platform/rtl/Log_p.h"
 
+#include <QFile>
 #include <QLockFile>
 #include <QMutex>
 #include <QStandardPaths>
@@ -358,10 +359,37 @@ bool applySeeds(RegKey& root) {
 // ---------------------------------------------------------------- the store
 
 std::atomic<bool> writesFail{false};
-constexpr int kLockTimeoutMs = 5000;
+// Another instance holds the lock only while it reads and writes a small
+// file; a commit that cannot have it by then is kept for the next one
+// rather than stall the caller.
+constexpr int kLockTimeoutMs = 250;
+
+using Change = std::function<bool(RegKey&)>;
+
+// A lock file that no live process holds: empty (its writer was killed
+// before it wrote its id) or naming a process that is gone.
+bool lockLooksStale(const String& lockPath) {
+  QFile file(lockPath);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(64);
+  if (head.trimmed().isEmpty()) return true;
+  bool ok = false;
+  const qint64 pid = head.left(head.indexOf('\n')).trimmed().toLongLong(&ok);
+  if (!ok || pid <= 0) return false;
+  return !ProcessIsRunning(pid);
+}
 
 class Store {
  public:
+  ~Store() {
+    // Changes still waiting for the file get a last try, without a word:
+    // the logging may be gone at this point of the exit.
+    if (!pending_.empty() && !writesFail) {
+      bool saved = false;
+      apply(Change(), saved, false);
+    }
+  }
+
   template <typename F>
   auto read(F&& f) {
     QMutexLocker lock(&mutex_);
@@ -370,11 +398,14 @@ class Store {
   }
 
   // Applies `change` to the current state of the store and saves it. When
-  // `change` answers false or the save fails, nothing changes.
-  bool write(const std::function<bool(RegKey&)>& change) {
+  // `change` answers false, or the store may not be written, nothing
+  // changes. A change that cannot be saved now (the file is locked or
+  // cannot be written) holds in this process and is saved with the next
+  // change that can be.
+  bool write(Change change) {
     QMutexLocker lock(&mutex_);
     load();
-    return commit(change);
+    return commit(std::move(change));
   }
 
   void reset() {
@@ -382,6 +413,7 @@ class Store {
     loaded_ = false;
     root_ = RegKey();
     lastText_.clear();
+    pending_.clear();
   }
 
  private:
@@ -389,6 +421,10 @@ class Store {
     if (loaded_) return;
     loaded_ = true;
     path_ = RegistryStoreFileName();
+    // Temporaries of saves that an earlier run did not finish, beside the
+    // store and among the favorites.
+    RemoveLeftoverTemporaries(ExtractFileDir(path_));
+    RemoveLeftoverTemporaries(ProfileDir() + QStringLiteral("/Favorites"), true);
     bool ok = false;
     const String text = ReadTextFile(path_, &ok);
     lastText_ = ok ? text : String();
@@ -397,39 +433,80 @@ class Store {
     if (applySeeds(root_)) commit([](RegKey&) { return true; });
   }
 
-  bool commit(const std::function<bool(RegKey&)>& change) {
-    if (writesFail) return false;
-    // Another instance of the program may write the same file.
+  bool lockStore(QLockFile& lock) {
+    if (lock.tryLock(0)) return true;
+    if (lock.error() == QLockFile::LockFailedError && lockLooksStale(lock.fileName())) {
+      // Taken over at once; the removal itself makes sure that no live
+      // process holds the file.
+      lock.removeStaleLockFile();
+      if (lock.tryLock(0)) return true;
+    }
+    return lock.tryLock(kLockTimeoutMs);
+  }
+
+  // Reads the file, brings in what another instance saved meanwhile with
+  // our waiting changes on top, applies `change` and saves. Answers false
+  // only when `change` does not apply; `saved` tells whether the file now
+  // holds everything.
+  bool apply(const Change& change, bool& saved, bool report = true) {
+    saved = false;
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockTimeoutMs)) {
-      qCDebug(lcRtl) << "registry store" << path_ << "stays locked by another instance";
-      return false;
+    const bool locked = lockStore(lock);
+    String disk;
+    if (locked) {
+      bool ok = false;
+      disk = ReadTextFile(path_, &ok);
+      if (!ok) disk.clear();
+      if (disk != lastText_) {
+        RegKey fresh = parseStore(disk);
+        applySeeds(fresh);
+        for (auto it = pending_.begin(); it != pending_.end();)
+          it = (*it)(fresh) ? it + 1 : pending_.erase(it);
+        root_ = std::move(fresh);
+        lastText_ = disk;
+      }
     }
-    bool ok = false;
-    String disk = ReadTextFile(path_, &ok);
-    if (!ok) disk.clear();
-    if (disk != lastText_) {
-      root_ = parseStore(disk);
-      applySeeds(root_);
-      lastText_ = disk;
+    bool applied = true;
+    if (change) {
+      RegKey next = root_;
+      applied = change(next);
+      if (applied) {
+        root_ = std::move(next);
+        pending_.push_back(change);
+      }
     }
-    RegKey next = root_;
-    if (!change(next)) return false;
-    const String text = serialize(next);
+    if (pending_.empty()) return applied;
+    if (!locked) {
+      if (report)
+        qCWarning(lcRtl) << "registry store" << path_ << "stays locked by another instance;"
+                         << pending_.size() << "change(s) wait for the next save";
+      return applied;
+    }
+    const String text = serialize(root_);
     if (text != disk && !WriteTextFileAtomic(path_, text)) {
-      qCDebug(lcRtl) << "registry store" << path_ << "cannot be written";
-      return false;
+      if (report)
+        qCWarning(lcRtl) << "registry store" << path_ << "cannot be written;" << pending_.size()
+                         << "change(s) wait for the next save";
+      return applied;
     }
-    root_ = std::move(next);
     lastText_ = text;
-    return true;
+    pending_.clear();
+    saved = true;
+    return applied;
+  }
+
+  bool commit(Change change) {
+    if (writesFail) return false;
+    bool saved = false;
+    return apply(change, saved);
   }
 
   QMutex mutex_;
   bool loaded_ = false;
   String path_;
   RegKey root_;
-  String lastText_;  // the file's text as last read or written
+  String lastText_;              // the file's text as last read or written
+  std::vector<Change> pending_;  // applied here, not yet in the file
 };
 
 Store& store() {
@@ -450,7 +527,7 @@ bool keyExists(const QStringList& path) {
 }
 
 bool createKey(const QStringList& path) {
-  return store().write([&](RegKey& root) {
+  return store().write([path](RegKey& root) {
     makeKey(root, path);
     return true;
   });
@@ -537,7 +614,7 @@ bool TRegistry::CreateKey(const String& key) {
 bool TRegistry::DeleteKey(const String& key) {
   QStringList path;
   if (!resolve(key, path)) return false;
-  return store().write([&](RegKey& root) { return removeKey(root, path); });
+  return store().write([path](RegKey& root) { return removeKey(root, path); });
 }
 
 bool TRegistry::MoveKey(const String& oldName, const String& newName, bool deleteOld) {
@@ -547,7 +624,7 @@ bool TRegistry::MoveKey(const String& oldName, const String& newName, bool delet
   bool inside = to.size() >= from.size();
   for (qsizetype i = 0; inside && i < from.size(); ++i) inside = AnsiSameText(from[i], to[i]);
   if (inside) return false;
-  return store().write([&](RegKey& root) {
+  return store().write([from, to, deleteOld](RegKey& root) {
     const RegKey* source = findKey(root, from);
     if (!source || findKey(root, to)) return false;
     RegKey copy = *source;
@@ -617,7 +694,7 @@ void TRegistry::writeValue(const String& name, const String* text, const int* nu
   const QStringList path = openPath();
   const bool readOnly = readOnly_ && isOpen_ && openRoot_ == RootKey;
   RegValue v{name, number != nullptr, text ? *text : String(), number ? quint32(*number) : 0u};
-  if (readOnly || !store().write([&](RegKey& root) {
+  if (readOnly || !store().write([path, v](RegKey& root) {
         RegKey* key = findKey(root, path);
         if (!key) return false;
         key->setValue(v);
@@ -635,7 +712,7 @@ void TRegistry::WriteBool(const String& name, bool value) { WriteInteger(name, v
 bool TRegistry::DeleteValue(const String& name) {
   const QStringList path = openPath();
   if (readOnly_ && isOpen_ && openRoot_ == RootKey) return false;
-  return store().write([&](RegKey& root) {
+  return store().write([path, name](RegKey& root) {
     RegKey* key = findKey(root, path);
     if (!key) return false;
     const auto it = std::find_if(key->values.begin(), key->values.end(),

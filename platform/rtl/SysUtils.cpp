@@ -1,12 +1,25 @@
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/Log_p.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -1061,13 +1074,171 @@ bool WriteTextFileAtomic(const String& fileName, const String& text) {
   return WriteFileAtomic(fileName, text.toUtf8());
 }
 
+namespace {
+
+// Temporaries of the save routine sit beside their file, hidden, and name
+// the process that writes them: ".<name>.<pid>-<n>.savetmp".
+const QRegularExpression& temporaryPattern() {
+  static const QRegularExpression re(QStringLiteral("^\\..+\\.(\\d+)-\\d+\\.savetmp$"));
+  return re;
+}
+
+// The temporaries this process is writing right now, and the folders whose
+// leftovers were already looked for.
+struct SaveState {
+  QMutex mutex;
+  QSet<String> writing;
+  QSet<String> swept;
+};
+
+SaveState& saveState() {
+  static SaveState* state = new SaveState;
+  return *state;
+}
+
+String temporaryNameFor(const String& target) {
+  static std::atomic<quint64> counter{0};
+  const QFileInfo info(target);
+  return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+         QStringLiteral(".%1-%2.savetmp").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+// Sweeps one folder of leftovers from a save that a killed run did not end:
+// temporaries of processes that are gone (or that are stale by age), and
+// those of the earlier save routine ("<name>.XXXXXX") beside a file of that
+// name among our own stores.
+void sweepFolder(const String& dir, bool recursive, bool legacy) {
+  QDir folder(dir);
+  if (!folder.exists()) return;
+  const QFileInfoList entries =
+      folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  static const QRegularExpression legacyPattern(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+  const qint64 self = QCoreApplication::applicationPid();
+  for (const QFileInfo& entry : entries) {
+    if (entry.isDir()) {
+      if (recursive) sweepFolder(entry.absoluteFilePath(), true, legacy);
+      continue;
+    }
+    const String name = entry.fileName();
+    const QRegularExpressionMatch m = temporaryPattern().match(name);
+    bool remove = false;
+    if (m.hasMatch()) {
+      const qint64 pid = m.captured(1).toLongLong();
+      const bool old = entry.lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
+      if (pid == self) {
+        QMutexLocker lock(&saveState().mutex);
+        remove = !saveState().writing.contains(entry.absoluteFilePath());
+      } else {
+        remove = old || !ProcessIsRunning(pid);
+      }
+    } else if (legacy) {
+      const QRegularExpressionMatch l = legacyPattern.match(name);
+      const String base = l.captured(1);
+      remove = l.hasMatch() && (base == QLatin1String("registry.txt") ||
+                                base.endsWith(QLatin1String(".url")) || base.endsWith(QLatin1String(".ini")));
+    }
+    if (remove && QFile::remove(entry.absoluteFilePath()))
+      qCDebug(lcRtl) << "removed the leftover temporary" << entry.absoluteFilePath();
+  }
+}
+
+}  // namespace
+
+bool ProcessIsRunning(qint64 pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+void RemoveLeftoverTemporaries(const String& dir, bool recursive) {
+  if (dir.isEmpty()) return;
+  const String folder = QFileInfo(NormalizePath(dir)).absoluteFilePath();
+  {
+    QMutexLocker lock(&saveState().mutex);
+    saveState().swept.insert(folder);
+  }
+  sweepFolder(folder, recursive, true);
+}
+
 bool WriteFileAtomic(const String& fileName, const QByteArray& bytes) {
   if (fileName.isEmpty()) return false;
-  QSaveFile file(NormalizePath(fileName));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
+  String target = NormalizePath(fileName);
+  QFileInfo info(target);
+  // A link is followed: the file it points to is replaced, the link stays.
+  if (info.isSymLink()) {
+    target = info.symLinkTarget();
+    info = QFileInfo(target);
   }
-  return file.commit();
+  if (info.isDir()) return false;
+  const String dir = info.absolutePath();
+  {
+    SaveState& state = saveState();
+    QMutexLocker lock(&state.mutex);
+    const bool first = !state.swept.contains(dir);
+    state.swept.insert(dir);
+    lock.unlock();
+    if (first) sweepFolder(dir, false, false);
+  }
+  const QByteArray targetPath = QFile::encodeName(target);
+  struct stat old {};
+  const bool existed = ::stat(targetPath.constData(), &old) == 0;
+  const mode_t mode = existed ? (old.st_mode & 07777) : 0666;
+  const QByteArray dirPath = QFile::encodeName(dir);
+  const String temporary = temporaryNameFor(target);
+  const QByteArray tempPath = QFile::encodeName(temporary);
+  {
+    QMutexLocker lock(&saveState().mutex);
+    saveState().writing.insert(temporary);
+  }
+  const auto done = qScopeGuard([&] {
+    QMutexLocker lock(&saveState().mutex);
+    saveState().writing.remove(temporary);
+  });
+  // An unnamed file first: if the process dies while writing, nothing is
+  // left behind. It gets its temporary name only for the rename.
+  int fd = -1;
+  bool named = false;
+#ifdef O_TMPFILE
+  fd = ::open(dirPath.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#endif
+  if (fd < 0) {
+    fd = ::open(tempPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    named = true;
+  }
+  if (fd < 0) return false;
+  const auto failed = [&] {
+    ::close(fd);
+    if (named) ::unlink(tempPath.constData());
+    return false;
+  };
+  // Existing files keep their permissions; new ones get the usual ones.
+  if (existed) {
+    if (::fchmod(fd, mode) != 0) return failed();
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, mode & ~mask) != 0) return failed();
+  }
+  if (!writeAll(fd, bytes)) return failed();
+  if (!named) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, tempPath.constData(), AT_SYMLINK_FOLLOW) != 0)
+      return failed();
+    named = true;
+  }
+  if (::rename(tempPath.constData(), targetPath.constData()) != 0) return failed();
+  ::close(fd);
+  return true;
 }

@@ -239,7 +239,15 @@ String ReadTextFile(const String& fileName, bool* ok = nullptr);
 // Writes UTF-8 (no byte-order mark) through a temporary file and a rename, so a
 // failure leaves the old file untouched. Returns false on failure.
 bool WriteTextFileAtomic(const String& fileName, const String& text);
+// A process killed while it writes leaves the old file and, at most, a hidden
+// temporary beside it, which the next save in that folder (or
+// RemoveLeftoverTemporaries) removes.
 bool WriteFileAtomic(const String& fileName, const QByteArray& bytes);
+// Removes what saves cut short by processes that are gone left in `dir`
+// (and its folders, when `recursive`).
+void RemoveLeftoverTemporaries(const String& dir, bool recursive = false);
+// Whether a process of that id exists.
+bool ProcessIsRunning(qint64 pid);
 
 // ---------------------------------------------------------------- file search
 

@@ -627,8 +627,9 @@ void AbortAllBindings() {
 void BindStream::Append(QByteArray bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   const qint64 end = base_ + bytes_.size();
-  if (position_ >= end && bytes_.size() >= kKeptConsumed) {
-    // All read: the new piece becomes the window, without a copy.
+  // All read, and either past what is kept or dropped before: the new piece
+  // becomes the window, without a copy.
+  if (position_ >= end && (bytes_.size() >= kKeptConsumed || base_ > 0)) {
     base_ = end;
     bytes_ = std::move(bytes);
     return;

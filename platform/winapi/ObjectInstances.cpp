@@ -132,3 +132,10 @@ void FreeObjectInstance(WNDPROC instance) {
   else
     releaseLocked(t, it->second);
 }
+
+int ObjectInstancesInUse() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  reclaimLocked(t);
+  return kSlots - int(t.free.size());
+}

@@ -475,6 +475,9 @@ inline LRESULT CallWindowProc(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l) {
 using TWndMethod = std::function<void(TMessage&)>;
 WNDPROC MakeObjectInstance(TWndMethod method);
 void FreeObjectInstance(WNDPROC instance);
+// How many instances are taken: live ones, and released ones that a window
+// still refers to.
+int ObjectInstancesInUse();
 
 // Calls the window's procedure and answers its result. From another thread
 // than the window's, the call runs on the window's thread and this thread

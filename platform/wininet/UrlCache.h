@@ -221,3 +221,11 @@ Int64 FileTimeValue(const QDateTime& time);
 // Conversions between FILETIME and milliseconds since 1970 (UTC).
 FILETIME FileTimeFromMSecsSinceEpoch(Int64 msecs);
 Int64 MSecsSinceEpochFromFileTime(const FILETIME& time);
+
+// Records `file`, a finished file outside the cache folder, as the normal
+// entry of `url` with the response `headers` (CR LF lines) and the file
+// `extension` (without dot; empty: the address's own), without writing its
+// bytes again: the cache file is a second name of the same file (a hard
+// link) where the file system allows it, else a copy. Either way the entry
+// keeps its data when `file` is later deleted or replaced by a new file.
+bool CacheCommitFile(const String& url, const String& file, const String& headers, const String& extension);

@@ -5,7 +5,9 @@
 #include "EmbeddedWB/Source/IEDownload.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/wininet/UrlCache.h"
 #include "platform/wininet/WinInet.h"
+#include "tests/platform/urlmon/BindRecorder.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,9 +16,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <climits>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace IEDownload;
 using testsupport::HttpRequest;
@@ -224,12 +232,18 @@ TEST_F(IEDownloadTest, StreamsChunkedBodiesAndEmptyAnswers) {
     EXPECT_TRUE(share.endsWith("||")) << share.toStdString();
   }
   dl->OnProgress = nullptr;
-  // "Content-Length: 0" ends the binding: no completion.
-  completed.clear();
-  ASSERT_TRUE(dl->Go(server.url("/empty.txt")));
-  ASSERT_TRUE(finished());
-  EXPECT_TRUE(completed.empty());
-  EXPECT_FALSE(QFile::exists(folder + "/empty.txt"));
+  // "Content-Length: 0" ends the binding with an error, in every mode: no
+  // completion, no file.
+  for (int mode : {0, 1, 2}) {
+    completed.clear();
+    errors.clear();
+    ASSERT_TRUE(dl->Go(server.url("/empty.txt"), mode));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(completed.empty()) << mode;
+    ASSERT_FALSE(errors.empty()) << mode;
+    EXPECT_EQ(errors[0], (std::pair<int, QString>{200, "OK"})) << mode;
+    EXPECT_FALSE(QFile::exists(folder + "/empty.txt")) << mode;
+  }
 }
 
 TEST_F(IEDownloadTest, CloseDelimitedAndLargeBodiesReachTheFileWhole) {
@@ -374,8 +388,8 @@ TEST_F(IEDownloadTest, ErrorPagesNeverBecomeTheDownloadInAnyMode) {
   // The platform's file and cache downloads keep the target as well.
   for (int mode : {1, 2}) {
     for (const char* name : {"gone.txt", "fails.txt"}) {
-      EXPECT_FALSE(dl->Go(server.url(QString("/") + name), mode)) << mode << name;
-      EXPECT_FALSE(dl->Busy());
+      ASSERT_TRUE(dl->Go(server.url(QString("/") + name), mode)) << mode << name;
+      ASSERT_TRUE(finished()) << mode << name;
     }
   }
   EXPECT_EQ(file("gone.txt"), "kept");
@@ -556,16 +570,247 @@ TEST_F(IEDownloadTest, TheWorkersAnswersToTheBinding) {
 TEST_F(IEDownloadTest, FileAndCacheModes) {
   server.page("/mode/one.html", "<p>one</p>");
   ASSERT_TRUE(dl->Go(server.url("/mode/one.html"), 1));
-  EXPECT_FALSE(dl->Busy());
+  ASSERT_TRUE(finished());
   EXPECT_EQ(file("one.html"), "<p>one</p>");
   ASSERT_EQ(completed.size(), 1u);
   EXPECT_EQ(completed[0][1], "one.html");
+  EXPECT_TRUE(steps.contains("UrlDownloadToFileThe operation was successful"));
   ASSERT_TRUE(dl->Go(server.url("/mode/one.html"), 2));
+  ASSERT_TRUE(finished());
   ASSERT_EQ(completed.size(), 2u);
   EXPECT_EQ(testsupport::readFile(completed[1][0]), "<p>one</p>");
-  EXPECT_FALSE(dl->Go(server.url("/mode/none.html"), 1));
+  ASSERT_TRUE(dl->Go(server.url("/mode/none.html"), 1));
+  ASSERT_TRUE(finished());
   EXPECT_EQ(completed.size(), 2u);
   EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(states, (std::vector<TState>{sBusy, sReady, sBusy, sReady, sBusy, sReady}));
+}
+
+// The platform's file and cache downloads block while they run: the
+// component runs them on a thread of its own, so Go returns at once, the
+// main thread goes on, and the time-out and Cancel stop them.
+TEST_F(IEDownloadTest, FileAndCacheModesLeaveTheCallerFreeAndStopOnTimeOutOrCancel) {
+  server.get("/held.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.stream = [&](const std::function<bool(const std::string&)>& write) {
+      if (!write(std::string(3000, 'h'))) return false;
+      server.hold(20000);
+      return write("rest");
+    };
+  });
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    errors.clear();
+    states.clear();
+    dl->SetTimeOut(400);
+    const int before = server.requestCount("/held.bin");
+    ASSERT_TRUE(dl->Go(server.url("/held.bin"), mode));
+    EXPECT_TRUE(dl->Busy());
+    EXPECT_EQ(dl->Pending(), 1);
+    // The caller's loop runs while the server holds the body.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return ticked; }));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(server.requestCount("/held.bin"), before + 1);
+    int timeOuts = 0;
+    for (const auto& [code, text] : errors)
+      if (text == "Error: Time Out.") ++timeOuts;
+    EXPECT_EQ(timeOuts, 1);
+    EXPECT_TRUE(completed.empty());
+    EXPECT_FALSE(QFile::exists(folder + "/held.bin"));  // only a whole body replaces the target
+
+    dl->SetTimeOut(INT_MAX);
+    errors.clear();
+    ASSERT_TRUE(dl->Go(server.url("/held.bin"), mode));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requestCount("/held.bin") == before + 2; }));
+    dl->Cancel();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(states.back(), sStopped);
+    EXPECT_TRUE(completed.empty());
+    EXPECT_FALSE(QFile::exists(folder + "/held.bin"));
+  }
+  // The time-out is a silence, not a limit on the whole transfer: a body that
+  // keeps coming arrives whole.
+  server.get("/trickle.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.announcedLength = 8 * 1000;
+    r.stream = [&](const std::function<bool(const std::string&)>& write) {
+      for (int i = 0; i < 8; ++i) {
+        if (!write(std::string(1000, char('a' + i)))) return false;
+        server.hold(150);
+      }
+      return true;
+    };
+  });
+  dl->SetTimeOut(500);
+  for (int mode : {1, 2}) {
+    errors.clear();
+    completed.clear();
+    ASSERT_TRUE(dl->Go(server.url("/trickle.bin"), mode));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(errors.empty()) << mode << " " << errors.front().second.toStdString();
+    ASSERT_EQ(completed.size(), 1u) << mode;
+    EXPECT_EQ(testsupport::readFile(completed[0][0]).size(), 8000) << mode;
+  }
+  // A component that goes while its file download runs hears nothing more.
+  completed.clear();
+  dl->SetTimeOut(INT_MAX);
+  ASSERT_TRUE(dl->Go(server.url("/held.bin"), 1));
+  ASSERT_TRUE(testsupport::waitFor([&] { return server.requestCount("/held.bin") == 5; }));
+  delete dl;
+  dl = nullptr;
+  server.release();
+  EXPECT_TRUE(testsupport::waitFor([] { return TBSCB::FileThreadsRunning() == 0; }));
+  EXPECT_TRUE(completed.empty());
+}
+
+// OnBeginningTransaction answers for the request; the headers the worker
+// builds (agent, range, additional lines) go out whatever it answers.
+TEST_F(IEDownloadTest, BeginningTransactionDecidesTheResultNotTheHeaders) {
+  const QByteArray body = sample(5000);
+  serveRanges(server, "/resume.bin", body);
+  dl->OnResume = [](TBSCB*, const String&, DWORD& action) { action = 1; };
+  HRESULT answer = S_OK;
+  QString seenUrl;
+  dl->OnBeginningTransaction = [&](TBSCB*, LPCWSTR url, LPCWSTR, DWORD, LPWSTR* added) {
+    seenUrl = QString::fromUtf16(url);
+    *added = IEDownloadTools::StrToCoTaskMem("X-Asked-By: test");
+    return answer;
+  };
+  const long blocks = CoTaskMemLiveBlocks();
+  ASSERT_TRUE(testsupport::writeFile(folder + "/resume.bin", body.left(1200)));
+  ASSERT_TRUE(dl->Go(server.url("/resume.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(seenUrl, server.url("/resume.bin"));
+  const HttpRequest request = server.lastRequest("/resume.bin");
+  EXPECT_EQ(request.header("Range"), "bytes=1200-");
+  EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-BindInfoFd");
+  EXPECT_EQ(request.header("X-Asked-By"), "test");
+  EXPECT_NE(request.header("User-Agent").find("SV1)()"), std::string::npos) << request.header("User-Agent");
+  EXPECT_EQ(file("resume.bin"), body);  // resumed, not restarted
+  EXPECT_EQ(CoTaskMemLiveBlocks(), blocks);
+
+  // A failure refuses the request.
+  answer = E_ABORT;
+  completed.clear();
+  ASSERT_TRUE(dl->Go(server.url("/other.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(completed.empty());
+  EXPECT_EQ(server.requestCount("/other.bin"), 0);
+  EXPECT_FALSE(QFile::exists(folder + "/other.bin"));
+}
+
+// A host may register a callback of its own in the worker's bind context
+// before the worker does; it hears the binding's progress as well.
+TEST_F(IEDownloadTest, ACallbackRegisteredBeforeHearsTheProgress) {
+  server.page("/watched.html", std::string(20000, 'w'));
+  ComPtr<BindRecorder> earlier = MakeCom<BindRecorder>();
+  bool registered = false;
+  dl->OnConnect = [&](TBSCB* worker, HRESULT, const String& step) {
+    if (!step.startsWith("CreateAsyncBindCtx: ")) return;
+    ComPtr<IBindStatusCallback> before;
+    registered = SUCCEEDED(RegisterBindStatusCallback(worker->BindContext(), earlier.Get(), &before, 0));
+  };
+  std::vector<ULONG> own;
+  dl->OnProgress = [&](TBSCB*, ULONG, ULONG, ULONG code, ULONG, LPCWSTR, const String&, const String&,
+                       const String&, const String&, const String&, const String&) { own.push_back(code); };
+  ASSERT_TRUE(dl->Go(server.url("/watched.html")));
+  ASSERT_TRUE(finished());
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(file("watched.html"), QByteArray(20000, 'w'));
+  EXPECT_EQ(earlier->Statuses(), own);
+  EXPECT_NE(std::find(own.begin(), own.end(), ULONG(BINDSTATUS_ENDDOWNLOADDATA)), own.end());
+  // Only progress is passed on.
+  EXPECT_FALSE(earlier->stopped);
+  EXPECT_TRUE(earlier->body.isEmpty());
+}
+
+// The cache entry's file of a file download, or "" when there is none.
+QString cacheFileOf(const QString& url) {
+  const std::u16string address = url.toStdU16String();
+  DWORD size = 0;
+  GetUrlCacheEntryInfoW(address.c_str(), nullptr, &size);
+  if (size == 0) return QString();
+  std::vector<char> buffer(size);
+  auto* info = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+  if (!GetUrlCacheEntryInfoW(address.c_str(), info, &size)) return QString();
+  return QString::fromUtf16(info->lpszLocalFileName);
+}
+
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A download the component caches writes its body once: the file and the
+// cache entry are two names of the same data, and neither a later download
+// to the same name nor deleting the file touches the entry.
+TEST_F(IEDownloadTest, ACachedFileDownloadIsWrittenOnceAndItsEntryOutlivesTheFile) {
+  const QByteArray body = sample(300000);
+  bool drop = false;
+  server.get("/cached.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.contentType = "application/octet-stream";
+    r.body = (drop ? body.left(1000) : body).toStdString();
+    if (drop) r.announcedLength = size_t(body.size());
+  });
+  dl->SetBindF({Asynchronous, AsyncStorage, GetNewestVersion, PullData});
+  const QString url = server.url("/cached.bin");
+  ASSERT_TRUE(dl->Go(url));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(file("cached.bin"), body);
+  const QString cached = cacheFileOf(url);
+  ASSERT_FALSE(cached.isEmpty());
+  EXPECT_EQ(testsupport::readFile(cached), body);
+  EXPECT_EQ(inodeOf(cached), inodeOf(folder + "/cached.bin"));
+  EXPECT_EQ(QDir(UrlCacheFolder()).entryList({"cached*"}, QDir::Files).size(), 1);
+
+  // A failed download to the same name leaves the entry's data whole.
+  drop = true;
+  ASSERT_TRUE(dl->Go(url));
+  ASSERT_TRUE(finished());
+  EXPECT_FALSE(errors.empty());
+  EXPECT_NE(file("cached.bin"), body);
+  EXPECT_EQ(cacheFileOf(url), cached);
+  EXPECT_EQ(testsupport::readFile(cached), body);
+  ASSERT_TRUE(QFile::remove(folder + "/cached.bin"));
+  EXPECT_EQ(testsupport::readFile(cacheFileOf(url)), body);
+
+  // Without caching no entry is made.
+  dl->SetBindF({Asynchronous, AsyncStorage, GetNewestVersion, NoWriteCache, PullData});
+  drop = false;
+  server.page("/uncached.bin", "plain");
+  ASSERT_TRUE(dl->Go(server.url("/uncached.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(file("uncached.bin"), "plain");
+  EXPECT_TRUE(cacheFileOf(server.url("/uncached.bin")).isEmpty());
+}
+
+// A file that cannot be written whole (here: past the process's file size
+// limit, as on a full disk) is an error, never a completed download.
+TEST_F(IEDownloadTest, AFileThatCannotBeWrittenWholeIsAnError) {
+  const QByteArray body = sample(3 * 1024 * 1024);
+  server.get("/large.bin", [&](const HttpRequest&, HttpResponse& r) {
+    r.contentType = "application/octet-stream";
+    r.body = body.toStdString();
+  });
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto restore = qScopeGuard([&] {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+  });
+  HRESULT stopped = S_OK;
+  dl->OnStopBinding = [&](TBSCB*, HRESULT hr, LPCWSTR) { stopped = hr; };
+  ASSERT_TRUE(dl->Go(server.url("/large.bin")));
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(completed.empty());
+  EXPECT_TRUE(FAILED(stopped));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].first, int(E_ACCESSDENIED));
+  EXPECT_LE(QFileInfo(folder + "/large.bin").size(), 256 * 1024);
 }
 
 TEST_F(IEDownloadTest, ProxySettingsCarryTheDownloadUntilTheComponentGoes) {

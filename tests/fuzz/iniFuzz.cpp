@@ -58,8 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const String section = sections[0];
       ini.ReadSection(section, keys);
       if (keys.Count() > 0) {
+        // Every other key of the file keeps its value, and no section comes or goes.
+        QList<QPair<QPair<String, String>, String>> before;
+        for (int i = 0; i < sections.Count(); ++i) {
+          TStringList names;
+          ini.ReadSection(sections[i], names);
+          for (int k = 0; k < names.Count(); ++k)
+            before.append({{sections[i], names[k]}, ini.ReadString(sections[i], names[k], String())});
+        }
         ini.WriteString(section, keys[0], value);
         Check(ini.ReadString(section, keys[0], String()) == value, "a written key reads back", keys[0]);
+        TStringList after;
+        ini.ReadSections(after);
+        Check(after.GetText() == sections.GetText(), "a write keeps the sections", section);
+        for (const auto& [where, old] : before)
+          if (!(AnsiSameText(where.first, section) && AnsiSameText(where.second, keys[0])))
+            Check(ini.ReadString(where.first, where.second, String()) == old, "a write keeps other keys",
+                  where.first + QLatin1Char('/') + where.second);
         ini.DeleteKey(section, keys[0]);
         Check(!ini.ValueExists(section, keys[0]), "a deleted key is gone", keys[0]);
       }

@@ -13,8 +13,10 @@ int main(int argc, char** argv) {
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking");
+  // A child run (tests/support: runChildAndKill) works in its parent's profile.
+  const bool child = !qEnvironmentVariableIsEmpty("NOCTIVANE_TEST_CHILD");
   QTemporaryDir profile;
-  qputenv("NOCTIVANE_PROFILE", profile.path().toUtf8());
+  if (!child) qputenv("NOCTIVANE_PROFILE", profile.path().toUtf8());
   // Nothing a test starts writes into the real home.
   KeepHomeInsideProfile();
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -54,6 +55,49 @@ QByteArray runPython(const char* script, const QStringList& args) {
     return {};
   }
   return p.readAllStandardOutput();
+}
+
+bool isChildRun() { return !qEnvironmentVariableIsEmpty("NOCTIVANE_TEST_CHILD"); }
+
+void signalReady() {
+  std::fputs("child ready\n", stdout);
+  std::fflush(stdout);
+}
+
+bool runChildAndKill(const QString& testName, int delayMs) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("NOCTIVANE_TEST_CHILD"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::SeparateChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
+  if (!child.waitForStarted(30000)) {
+    ADD_FAILURE() << "the child " << testName.toStdString() << " did not start";
+    return false;
+  }
+  QByteArray out;
+  QDeadlineTimer deadline(60000);
+  while (!out.contains("child ready\n")) {
+    if (child.state() == QProcess::NotRunning || deadline.hasExpired()) {
+      child.kill();
+      child.waitForFinished(10000);
+      ADD_FAILURE() << "the child " << testName.toStdString() << " did not get ready: " << out.toStdString()
+                    << child.readAllStandardError().toStdString();
+      return false;
+    }
+    child.waitForReadyRead(100);
+    out += child.readAllStandardOutput();
+  }
+  if (delayMs > 0) QThread::msleep(delayMs);
+  const bool stillRunning = child.state() == QProcess::Running;
+  child.kill();
+  child.waitForFinished(30000);
+  if (!stillRunning) {
+    ADD_FAILURE() << "the child " << testName.toStdString()
+                  << " ended before it was killed: " << child.readAllStandardError().toStdString();
+    return false;
+  }
+  return true;
 }
 
 namespace {

@@ -27,6 +27,18 @@ bool havePython();
 // test failure (and answers nothing) when it does not finish cleanly.
 QByteArray runPython(const char* script, const QStringList& args);
 
+// Child runs, for what a killed process leaves behind: a test starts
+// another test of the same binary as a child process that shares this run's
+// profile folder, and kills it. The child's test skips itself in a normal run.
+bool isChildRun();
+// In a child: tells the parent that the work it is to be killed in is under way.
+void signalReady();
+// Starts this binary running only `testName` as a child, waits until it
+// signals that it is ready, lets it go on `delayMs` more and kills it with
+// SIGKILL. Answers false (after adding a test failure) when the child ended
+// or did not get ready on its own.
+bool runChildAndKill(const QString& testName, int delayMs);
+
 // Collects the lines written to the debugger output (OutputDebugStringW) while
 // it lives; `enable` turns the quiet-by-default logging category on for that
 // time. One capture at a time.

@@ -697,6 +697,30 @@ TEST(Bitmap, BadFilesRaiseAndLeaveThePicture) {
   EXPECT_EQ(changes, 0);
 }
 
+// Headers of 54 bytes whose sizes multiply past 64 bits or past the file:
+// each is refused, none is read past its end.
+TEST(Bitmap, HeadersClaimingHugeSizesAreRefused) {
+  struct Case {
+    qint32 w, h;
+    quint16 bits;
+  };
+  const Case cases[] = {
+      {INT32_MIN, 1, 24},          {1, INT32_MIN, 24},           {INT32_MAX, INT32_MAX, 0xFFFF},
+      {INT32_MAX, -INT32_MAX, 32}, {0x40000000, 0x40000000, 32}, {1, 2, 24}};
+  for (const Case& c : cases) {
+    QByteArray bytes = RawBmp(c.w, c.h, 0, QByteArray());
+    bytes[28] = char(c.bits & 0xFF);
+    bytes[29] = char(c.bits >> 8);
+    ASSERT_EQ(bytes.size(), 54);
+    TBitmap bitmap;
+    TMemoryStream stream;
+    stream.WriteBytes(bytes);
+    stream.SetPosition(0);
+    EXPECT_THROW(bitmap.LoadFromStream(stream), EInvalidGraphic) << c.w << " x " << c.h << " x " << c.bits;
+    EXPECT_EQ(bitmap.GetWidth(), 0);
+  }
+}
+
 TEST(Bitmap, ResizingKeepsThePixelsThatStay) {
   TBitmap bitmap;
   bitmap.SetHeight(10);  // height first, then width, as the capture does
@@ -909,6 +933,44 @@ TEST(Jpeg, BrokenDataRaisesAndLeavesTheImage) {
   TMemoryStream nothing;
   EXPECT_THROW(empty.SaveToStream(nothing), EInvalidGraphicOperation);
   EXPECT_THROW(jpeg.SetWidth(10), EInvalidGraphicOperation);
+}
+
+TEST(Jpeg, HeaderClaimingAHugeImageIsRefused) {
+  QByteArray bytes = JpegBytes(Gradient(16, 16));
+  const int sof = bytes.indexOf("\xFF\xC0");
+  ASSERT_GT(sof, 0);
+  // Height and width of the frame header: 65,000 x 65,000 pixels from a few
+  // hundred bytes.
+  for (int i : {5, 7}) {
+    bytes[sof + i] = char(0xFD);
+    bytes[sof + i + 1] = char(0xE8);
+  }
+  // A progressive one, whose decoder would keep every coefficient of its
+  // 65,027 x 37,380 pixels (found by the picture fuzzer).
+  const QByteArray progressive = QByteArray::fromBase64(
+      "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+      "2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8OEBEQCgwS"
+      "ExIQEw8QEBD/wgALCP4DkgQBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAAAv/aAAgBAQAAAAEf/8QAFBABAAAAAAAAAP7/////////"
+      "AAAAAAAA"
+      "AAAAAAAA/9oACAEBAAY/An//xAAUEAEAAAAAAAAAAAAAAAAAAAAA/9oACAEBAAE/IX//"
+      "2gAIAQEAAAAQAQAAAAAAAAAAAAAAAAAAAAD/2gAI"
+      "AQEAAT8Qf//Z");
+  const std::pair<QByteArray, const char*> cases[] = {
+      {bytes, "JPEG image is too large (65000 x 65000)"},
+      {progressive, "JPEG image is too large (37380 x 65027)"}};
+  for (const auto& [data, message] : cases) {
+    TJPEGImage jpeg;
+    TMemoryStream stream;
+    stream.WriteBytes(data);
+    stream.SetPosition(0);
+    try {
+      jpeg.LoadFromStream(stream);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message, message);
+    }
+    EXPECT_EQ(jpeg.GetWidth(), 0);
+  }
 }
 
 // ---------------------------------------------------------------- PNG

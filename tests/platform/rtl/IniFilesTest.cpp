@@ -1,6 +1,8 @@
 // Ini files and the program's folders, on real files in the test profile.
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include "platform/rtl/Folders.h"
 #include "platform/rtl/IniFiles.h"
 #include "tests/support/TestSupport.h"
@@ -236,6 +238,64 @@ TEST(IniFile, DamagedFilesReadWhatTheyCan) {
   EXPECT_EQ(sections.Count(), 0);
   EXPECT_THROW(folderIni.WriteString("S", "k", "v"), EIniFileException);
   EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// Files that read as no sensible text: a write of one key changes only
+// that key's line, and what was written reads back.
+// A byte string literal with the zero bytes inside it.
+template <std::size_t N>
+QByteArray bytesOf(const char (&s)[N]) {
+  return QByteArray(s, qsizetype(N - 1));
+}
+
+TEST(IniFile, WritesIntoGarbageChangeOnlyTheirLine) {
+  const char found[] =
+      "[\x00\x00"
+      "Caf\xe9]\n\x1e\xef\xbb\xbfm/r=0\n\n[default\xfe\xff"
+      "nchor=1\nSal]\nitem\n\n";
+  const QByteArray files[] = {
+      bytesOf(found),  // a byte-order mark inside a key's name
+      bytesOf("\xff\xfe[\x00S\x00]\x00\n\x00k\x00=\x00v\x00\n\x00x"),  // UTF-16 with an odd last byte
+      bytesOf("\xfe\xff\x00[\x00S\x00]\x00\r\x00k\x00=\x00"
+              "1\x00\r\xd8\x00"),                       // a lone surrogate
+      QByteArray("[S]\rk=1\r\xc3\r[T]\r\xc3\xa9=2\r"),  // lone CRs, a cut UTF-8 character
+      bytesOf("\xef\xbb\xbf[S]\n\x00k\x00=1\n[T]\nk=2"),
+  };
+  int n = 0;
+  for (const QByteArray& bytes : files) {
+    const QString path = writeIni(QString("garbage%1.ini").arg(++n), bytes);
+    TIniFile ini(path);
+    TStringList sections, keys;
+    ini.ReadSections(sections);
+    ASSERT_GT(sections.Count(), 0) << n;
+    // What every key reads before.
+    QMap<QString, QString> before;
+    for (const QString& section : sections.Strings()) {
+      ini.ReadSection(section, keys);
+      for (const QString& key : keys.Strings())
+        before[section + "/" + key] = ini.ReadString(section, key, "");
+    }
+    ini.ReadSection(sections[0], keys);
+    ASSERT_GT(keys.Count(), 0) << n;
+    const QString written = QString::fromUtf8("new \xc3\xa9 value");
+    ini.WriteString(sections[0], keys[0], written);
+    EXPECT_EQ(ini.ReadString(sections[0], keys[0], ""), written)
+        << n << testsupport::readFile(path).toHex(' ').toStdString();
+    TStringList after;
+    ini.ReadSections(after);
+    EXPECT_EQ(after.Strings(), sections.Strings()) << n;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+      if (it.key() == sections[0] + "/" + keys[0]) continue;
+      const QString section = it.key().section('/', 0, 0), key = it.key().section('/', 1);
+      EXPECT_EQ(ini.ReadString(section, key, ""), it.value()) << n << " " << it.key().toStdString();
+    }
+    // The bytes before the key's line stay as they were.
+    const QByteArray now = testsupport::readFile(path);
+    EXPECT_TRUE(now.startsWith(bytes.left(std::min(bytes.indexOf('k'), bytes.indexOf('m'))))) << n;
+    if (n == 2) {
+      EXPECT_TRUE(now.endsWith(bytesOf("\n\0x"))) << now.toHex(' ').toStdString();  // the odd byte stays last
+    }
+  }
 }
 
 // The bytes of a UTF-16 text with a byte-order mark.

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 namespace {
 
@@ -413,4 +416,99 @@ TEST_F(Registry, IniFileViewOfAKey) {
   EXPECT_TRUE(ini.SectionExists("Pos"));
   ini.ReadSection("WebPages", list);
   EXPECT_EQ(list.Count(), 0);
+}
+
+// ---------------------------------------------------------------- locks and kills
+
+namespace {
+
+QString lockPath() { return RegistryStoreFileName() + ".lock"; }
+
+// The id of a process that has ended.
+qint64 deadProcessId() {
+  QProcess p;
+  p.start("true", {});
+  if (!p.waitForStarted()) return 0;
+  const qint64 pid = p.processId();
+  p.waitForFinished();
+  return pid;
+}
+
+// What the child below writes as value n: long enough that a kill often
+// falls inside a save.
+QString payload(int n) { return QString("%1:").arg(n) + QString(4000, QChar('a' + n % 26)); }
+
+}  // namespace
+
+TEST_F(Registry, StaleLockIsTakenOverAtOnce) {
+  write(HKEY_CURRENT_USER, "\\Software\\Locks", "Before", "1");
+  const qint64 dead = deadProcessId();
+  ASSERT_GT(dead, 0);
+  // Left by a writer killed before it wrote its id, and by one killed while it
+  // held the lock.
+  const QByteArray stale[] = {
+      QByteArray(), QByteArray::number(dead) + "\nNoctivane\n" + QSysInfo::machineHostName().toUtf8() + "\n"};
+  int n = 0;
+  for (const QByteArray& lock : stale) {
+    ASSERT_TRUE(testsupport::writeFile(lockPath(), lock));
+    const QString name = QString("After%1").arg(++n);
+    write(HKEY_CURRENT_USER, "\\Software\\Locks", name, "saved");
+    EXPECT_TRUE(storeBytes().contains(name.toUtf8())) << "lock file " << lock.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lockPath()));
+  }
+}
+
+TEST_F(Registry, ChangeMadeWhileLockedIsSavedWithTheNextOne) {
+  write(HKEY_CURRENT_USER, "\\Software\\Locks", "First", "1");
+  {
+    // Another instance holds the store: the change holds in this process and
+    // nothing is raised.
+    QLockFile other(lockPath());
+    ASSERT_TRUE(other.tryLock(0));
+    write(HKEY_CURRENT_USER, "\\Software\\Locks", "Waiting", "w");
+    EXPECT_EQ(read(HKEY_CURRENT_USER, "\\Software\\Locks", "Waiting"), "w");
+    EXPECT_FALSE(storeBytes().contains("Waiting"));
+    // Meanwhile the other instance saves a value of its own.
+    QByteArray file = storeBytes();
+    file.append("\n[HKEY_CURRENT_USER\\Software\\Theirs]\n\"Other\"=\"o\"\n");
+    ASSERT_TRUE(testsupport::writeFile(RegistryStoreFileName(), file));
+  }
+  write(HKEY_CURRENT_USER, "\\Software\\Locks", "Next", "n");
+  ResetRegistryStoreForTests();
+  EXPECT_EQ(read(HKEY_CURRENT_USER, "\\Software\\Locks", "Waiting"), "w");
+  EXPECT_EQ(read(HKEY_CURRENT_USER, "\\Software\\Locks", "Next"), "n");
+  EXPECT_EQ(read(HKEY_CURRENT_USER, "\\Software\\Theirs", "Other"), "o");
+}
+
+// Runs only as the child of KillLeavesTheOldOrTheNewStore.
+TEST_F(Registry, ChildWritesUntilKilled) {
+  if (!testsupport::isChildRun()) GTEST_SKIP() << "the child of KillLeavesTheOldOrTheNewStore";
+  const int start = read(HKEY_CURRENT_USER, "\\Software\\Kill", "Count").toInt();
+  testsupport::signalReady();
+  for (int n = start + 1;; ++n) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Kill", true));
+    reg.WriteString("Payload", payload(n));
+    reg.WriteString("Count", QString::number(n));
+  }
+}
+
+TEST_F(Registry, KillLeavesTheOldOrTheNewStore) {
+  write(HKEY_CURRENT_USER, "\\Software\\Kill", "Count", "0");
+  QRandomGenerator random(26);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(testsupport::runChildAndKill("Registry.ChildWritesUntilKilled", random.bounded(40)));
+    // The next start: the store reads whole, nothing of the killed save is
+    // left, and a change is saved at once.
+    ResetRegistryStoreForTests();
+    const int count = read(HKEY_CURRENT_USER, "\\Software\\Kill", "Count").toInt();
+    const QString stored = read(HKEY_CURRENT_USER, "\\Software\\Kill", "Payload");
+    if (count > 0) {
+      EXPECT_TRUE(stored == payload(count) || stored == payload(count + 1)) << "kill " << i;
+    }
+    const QStringList left = QDir(ProfileDir()).entryList(QDir::Files | QDir::Hidden).filter(".savetmp");
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    write(HKEY_CURRENT_USER, "\\Software\\Kill", "Parent", QString::number(i));
+    EXPECT_TRUE(storeBytes().contains(QString("\"Parent\"=\"%1\"").arg(i).toUtf8())) << "kill " << i;
+  }
 }

@@ -3,8 +3,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <csignal>
@@ -549,6 +553,81 @@ TEST(SysUtilsFiles, FailedAtomicWritesReportFalseAndKeepTheOldFile) {
   EXPECT_FALSE(written);
   EXPECT_EQ(testsupport::readFile(file), "old content");
   EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.txt", "plain"}));
+}
+
+TEST(SysUtilsFiles, AtomicWritesKeepPermissionsAndLinks) {
+  const QString dir = scratch("atomic-attrs");
+  const QString file = dir + "/private.txt";
+  ASSERT_TRUE(WriteFileAtomic(file, "one"));
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+  ASSERT_TRUE(WriteFileAtomic(file, "two"));
+  const QFile::Permissions others =
+      QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+  EXPECT_EQ(QFile::permissions(file) & (others | QFile::ReadOwner | QFile::WriteOwner),
+            QFile::ReadOwner | QFile::WriteOwner);
+  // Through a link the file it points to is replaced and the link stays.
+  ASSERT_TRUE(QFile::link(file, dir + "/link.txt"));
+  ASSERT_TRUE(WriteFileAtomic(dir + "/link.txt", "three"));
+  EXPECT_TRUE(QFileInfo(dir + "/link.txt").isSymLink());
+  EXPECT_EQ(testsupport::readFile(file), "three");
+}
+
+namespace {
+
+QString killDir() { return testsupport::profileDir() + "/kill-save"; }
+QByteArray killPayload(int n) { return QByteArray::number(n) + ":" + QByteArray(200000, char('a' + n % 26)); }
+QStringList leftovers(const QString& dir) {
+  return QDir(dir)
+      .entryList(QDir::Files | QDir::Hidden)
+      .filter(QRegularExpression("savetmp|\\.[A-Za-z0-9]{6}$"));
+}
+
+}  // namespace
+
+// Runs only as the child of SysUtilsFiles.KillLeavesTheOldOrTheNewFile.
+TEST(SysUtilsFiles, ChildSavesUntilKilled) {
+  if (!testsupport::isChildRun()) GTEST_SKIP() << "the child of KillLeavesTheOldOrTheNewFile";
+  testsupport::signalReady();
+  for (int n = 1;; ++n) ASSERT_TRUE(WriteFileAtomic(killDir() + "/Fav.url", killPayload(n)));
+}
+
+TEST(SysUtilsFiles, KillLeavesTheOldOrTheNewFile) {
+  ASSERT_TRUE(QDir().mkpath(killDir()));
+  QRandomGenerator random(5);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(testsupport::runChildAndKill("SysUtilsFiles.ChildSavesUntilKilled", random.bounded(30)));
+    const QByteArray bytes = testsupport::readFile(killDir() + "/Fav.url");
+    if (!bytes.isEmpty()) {
+      EXPECT_EQ(bytes, killPayload(bytes.left(bytes.indexOf(':')).toInt())) << "kill " << i;
+    }
+    // What a kill may leave goes with the next start.
+    RemoveLeftoverTemporaries(killDir());
+    EXPECT_EQ(leftovers(killDir()), QStringList()) << "kill " << i;
+  }
+}
+
+TEST(SysUtilsFiles, LeftoversOfGoneProcessesAreRemoved) {
+  const QString dir = scratch("leftovers");
+  QProcess gone;
+  gone.start("true", {});
+  ASSERT_TRUE(gone.waitForStarted());
+  const qint64 dead = gone.processId();
+  gone.waitForFinished();
+  const QString parentPid = QString::number(getppid());
+  const QStringList files = {QString(".registry.txt.%1-1.savetmp").arg(dead),  // killed mid-save
+                             "registry.txt.Ab12Cd",                            // the older routine's name
+                             "sub/.Fav.url." + QString::number(dead) + "-7.savetmp",
+                             ".live.ini." + parentPid + "-3.savetmp",  // a save under way in a live process
+                             "notes.txt.Ab12Cd",                       // no file of ours: a user's own
+                             "registry.txt",
+                             "keep.savetmp"};
+  for (const QString& f : files) ASSERT_TRUE(testsupport::writeFile(dir + "/" + f, "x"));
+  RemoveLeftoverTemporaries(dir);
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({"." + files[3].mid(1), "keep.savetmp", "notes.txt.Ab12Cd", "registry.txt"}));
+  EXPECT_TRUE(QFileInfo::exists(dir + "/" + files[2]));  // not looked into
+  RemoveLeftoverTemporaries(dir, true);
+  EXPECT_FALSE(QFileInfo::exists(dir + "/" + files[2]));
 }
 
 // ---------------------------------------------------------------- system messages
