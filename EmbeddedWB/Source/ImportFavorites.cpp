@@ -25,9 +25,9 @@ using ExportFavorites::ErrorDialog;
 namespace {
 
 // The longest name (with its extension) a file gets, in bytes: the file
-// systems here take 255, and replacing the file later writes a temporary
-// file of the same name with seven characters more.
-constexpr int kMaxNameBytes = 255 - 7;
+// systems here take 255, and replacing the file writes a hidden temporary
+// named after it with up to 40 bytes more.
+constexpr int kMaxNameBytes = 255 - 40;
 const QLatin1String kShortcutExt(".url");
 
 LPCWSTR W(const String& s) { return reinterpret_cast<LPCWSTR>(s.utf16()); }

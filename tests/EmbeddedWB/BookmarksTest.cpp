@@ -19,9 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -404,7 +403,7 @@ TEST_F(BookmarksTest, ImportReadsBrowserStyleFilesAndStaysInsideItsFolder) {
             (QStringList{"The bookmarks have been imported into your favorites successfully!\n\rYou can "
                          "find them in your favorites as a sub folder.\r\n"}));
 
-  const QString cut = QString::fromUtf8("\u00e9").repeated(122);  // 244 bytes + ".url"
+  const QString cut = QString::fromUtf8("\u00e9").repeated(105);  // 210 bytes + ".url"
   const std::map<QString, QString> expected{
       {"A-B", ""},
       {"A-B/" + QString::fromUtf8("Secure & sound \u00e9\u263A.url"), "https://secure.example/x?a=1&b=2"},
@@ -436,7 +435,7 @@ TEST_F(BookmarksTest, ImportReadsBrowserStyleFilesAndStaysInsideItsFolder) {
   // A name of four-byte characters is cut between characters.
   const QString emoji = QString::fromUtf8("\U0001F600").repeated(70);
   const QString name = ImportFavorites::BookmarkFileName(emoji, ".url");
-  EXPECT_EQ(name, QString::fromUtf8("\U0001F600").repeated(61) + ".url");
+  EXPECT_EQ(name, QString::fromUtf8("\U0001F600").repeated(52) + ".url");
 }
 
 TEST_F(BookmarksTest, ImportRefusesWithItsDialogsAndReportsWhatItCouldNotWrite) {
@@ -651,13 +650,16 @@ TEST_F(BookmarksTest, ExportKeepsNamesThatHoldABackslash) {
   }
 }
 
+// Where the kill test and its child keep their files (the child shares the
+// profile folder).
+QString killFolder() { return testsupport::profileDir() + "/bookmarks/kill"; }
+
 // The kill test's child: imports the two versions of the bookmark file in
 // turn until it is killed.
-const char kKillChild[] = "NOCTIVANE_BOOKMARK_KILL_CHILD";
-
 TEST_F(BookmarksTest, KillChildImportsUntilKilled) {
-  const QString base = qEnvironmentVariable(kKillChild);
-  if (base.isEmpty()) GTEST_SKIP() << "only run by the kill test";
+  if (!testsupport::isChildRun()) GTEST_SKIP() << "the child of AKilledImportLeavesEveryShortcutWhole";
+  const QString base = killFolder();
+  testsupport::signalReady();
   for (int round = 0; round < 100000; ++round) {
     TImportFavorite importer(nullptr);
     importer.SetCurrentFilePath(base + "/in");
@@ -668,9 +670,10 @@ TEST_F(BookmarksTest, KillChildImportsUntilKilled) {
   }
 }
 
-TEST_F(BookmarksTest, AKilledImportLeavesEveryShortcutWithTheOldOrTheNewAddress) {
-  if (!qEnvironmentVariableIsEmpty(kKillChild)) GTEST_SKIP();
+TEST_F(BookmarksTest, AKilledImportLeavesEveryShortcutWhole) {
+  if (testsupport::isChildRun()) GTEST_SKIP();
   const QString base = freshDir("kill");
+  ASSERT_EQ(base, killFolder());
   constexpr int kLinks = 400;
   for (const char* version : {"a", "b"}) {
     QByteArray file = "<DL><p>\n<DT><H3>Folder</H3>\n<DL><p>\n";
@@ -681,36 +684,18 @@ TEST_F(BookmarksTest, AKilledImportLeavesEveryShortcutWithTheOldOrTheNewAddress)
     ASSERT_TRUE(testsupport::writeFile(base + "/in/" + version + ".htm", file));
   }
   QDir().mkpath(base + "/Favorites");
-  QDir().mkpath(base + "/tmp");
   const QString target = base + "/Favorites/Imported Bookmarks/Folder";
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(kKillChild, base);
-  // The child's own profile goes where this test's files are.
-  env.insert("TMPDIR", base + "/tmp");
+  QRandomGenerator random(20261212);
   constexpr int kKills = 20;
   int checked = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     // Every other child starts on an empty folder: new files are killed
     // while written as well as replaced ones.
     if (kill % 2 == 0) QDir(base + "/Favorites/Imported Bookmarks").removeRecursively();
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({"--gtest_filter=BookmarksTest.KillChildImportsUntilKilled"});
-    child.start();
-    ASSERT_TRUE(child.waitForStarted());
-    // Once the child's import runs, it is killed at a random moment.
-    QByteArray output;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-      output += child.readAllStandardOutput();
-      return output.contains("[ RUN      ] BookmarksTest.KillChild") || child.state() != QProcess::Running;
-    }));
-    ASSERT_EQ(child.state(), QProcess::Running) << output.toStdString();
-    QThread::msleep(QRandomGenerator::global()->bounded(400));
-    child.kill();
-    child.waitForFinished();
-
+    ASSERT_TRUE(
+        testsupport::runChildAndKill("BookmarksTest.KillChildImportsUntilKilled", random.bounded(300)));
+    // Each shortcut holds the old or the new address, never less.
     for (const QFileInfo& entry : QDir(target).entryInfoList(QDir::Files | QDir::Hidden)) {
       if (!entry.fileName().endsWith(".url")) continue;  // a temporary of the kill
       const QString name = entry.completeBaseName();
@@ -724,6 +709,15 @@ TEST_F(BookmarksTest, AKilledImportLeavesEveryShortcutWithTheOldOrTheNewAddress)
     }
   }
   EXPECT_GT(checked, 0);
+  // The next import takes away what the kills left.
+  TImportFavorite importer(nullptr);
+  importer.SetCurrentFilePath(base + "/in");
+  importer.SetCurrentFileName("a.htm");
+  importer.SetFavoritesPath(base + "/Favorites");
+  importer.SetShowSuccessMessage(false);
+  ASSERT_TRUE(importer.ImportFavorites());
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("\\.url$")).size(),
+            QDir(target).entryList(QDir::Files | QDir::Hidden).size());
 }
 
 }  // namespace
