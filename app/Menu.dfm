@@ -1141,6 +1141,7 @@ object MyMenuForm: TMyMenuForm
   end
   object FavoritesPopup: TFavoritesPopup
     EmbeddedWB = WB
+    Options = [foAddFavorites, foOrganizeFavorites, foImportFavorites, foExportFavorites, foImportExportWizard]
   end
   object ExportFavorite: TExportFavorite
     FavoritesPath = 'Auto'

@@ -2,6 +2,7 @@
 
 #include "EmbeddedWB/Source/EwbControlComponent.h"
 #include "EmbeddedWB/Source/EwbTools.h"
+#include "EmbeddedWB/Source/ImportFavorites.h"
 #include "platform/classlib/Streaming.h"
 #include "platform/rtl/Registry.h"
 #include "platform/shell/ShlObj.h"
@@ -834,6 +835,14 @@ void TEmbeddedWB::FolderViewArrowKey(HWND listView, WORD key, TShiftState shift)
 void TEmbeddedWB::WndProc(TMessage& Msg) {
   bool pass = true;
   switch (Msg.Msg) {
+    case WM_COMMAND:
+      // The browser's import/export wizard.
+      if (Msg.WParam == kImportExportCommand && Msg.LParam == 0) {
+        ImportFavorites::ImportExportWizard();
+        Msg.Result = 0;
+        pass = false;
+      }
+      break;
     case WM_CLOSE:
       if (OnCloseQuery) {
         bool canClose = true;

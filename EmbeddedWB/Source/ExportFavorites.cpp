@@ -7,6 +7,7 @@
 #include "platform/shell/ShlObj.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
@@ -27,10 +28,32 @@ bool Contains(const QStringList& Outer, const QStringList& Inner) {
   return std::equal(Outer.begin(), Outer.end(), Inner.begin());
 }
 
+// The address of a shortcut file, "no path" when it has none.
+String ShortcutUrl(const String& Path) {
+  const QLatin1String section("InternetShortcut"), key("URL"), none("no path");
+  if (!Path.contains(QLatin1Char('\\'))) return TIniFile(Path).ReadString(section, key, none);
+  // The ini reader takes "\" for a separator: such a file is read here,
+  // as UTF-8, the first URL of the section.
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) return none;
+  bool inSection = false;
+  for (String line : String::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    line = line.trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+      inSection = line.compare(QStringLiteral("[InternetShortcut]"), Qt::CaseInsensitive) == 0;
+    } else if (inSection) {
+      const qsizetype equals = line.indexOf(QLatin1Char('='));
+      if (equals > 0 && line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+        return line.mid(equals + 1).trimmed();
+    }
+  }
+  return none;
+}
+
 }  // namespace
 
 QStringList FolderComponents(const String& Folder) {
-  return Folder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+  return Folder.split(kFolderSeparator, Qt::SkipEmptyParts);
 }
 
 void SortUrlRecs(TUrlRecs& Records) {
@@ -164,27 +187,24 @@ String TExportFavorite::TargetFullName() const {
 
 void TExportFavorite::ScanFolder(const String& Path, const String& Folder, int Level, TUrlRecs& Records,
                                  QSet<String>& Visited) const {
-  TSearchRec rec;
-  for (int rc = FindFirst(Path + QStringLiteral("/*.*"), faAnyFile, rec); rc == 0; rc = FindNext(rec)) {
-    if (rec.Name == QLatin1String(".") || rec.Name == QLatin1String("..")) continue;
-    const String full = Path + QLatin1Char('/') + rec.Name;
-    if (rec.Attr & faDirectory) {
+  // The folder is read as the file system names it: the path helpers would
+  // take a "\" in a name for a separator.
+  const QFileInfoList entries =
+      QDir(Path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    const String name = entry.fileName();
+    if (entry.isDir()) {
       // A folder reached a second time (a link back into the tree) is left out.
-      const String canonical = QFileInfo(full).canonicalFilePath();
+      const String canonical = entry.canonicalFilePath();
       if (canonical.isEmpty() || Visited.contains(canonical)) continue;
       Visited.insert(canonical);
-      const String folder = Folder.isEmpty() ? rec.Name : Folder + QLatin1Char('\\') + rec.Name;
-      if (!(rec.Attr & faSysFile)) Records.push_back({folder, String(), String(), Level});
-      ScanFolder(full, folder, Level + 1, Records, Visited);
-    } else if (UpperCase(ExtractFileExt(rec.Name)) == QLatin1String(".URL")) {
-      TIniFile ini(full);
-      Records.push_back({Folder, rec.Name.left(rec.Name.size() - 3),
-                         ini.ReadString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"),
-                                        QStringLiteral("no path")),
-                         Level});
+      const String folder = Folder.isEmpty() ? name : Folder + kFolderSeparator + name;
+      Records.push_back({folder, String(), String(), Level});
+      ScanFolder(entry.filePath(), folder, Level + 1, Records, Visited);
+    } else if (UpperCase(ExtractFileExt(name)) == QLatin1String(".URL")) {
+      Records.push_back({Folder, name.left(name.size() - 3), ShortcutUrl(entry.filePath()), Level});
     }
   }
-  FindClose(rec);
 }
 
 bool TExportFavorite::WriteFile(const TUrlRecs& Records) {

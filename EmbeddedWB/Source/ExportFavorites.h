@@ -22,8 +22,12 @@ namespace ExportFavorites {
 
 using EmbeddedWB::TEmbeddedWB;
 
+// What joins the components of a record's folder path: the one character
+// no file or folder name holds ("\" is a character of a name here).
+inline constexpr QChar kFolderSeparator = u'/';
+
 // One bookmark entry. `Folder` is the entry's folder below the root, its
-// components joined by "\" (empty in the root); `Name` and `Url` are empty
+// components joined by kFolderSeparator (empty in the root); `Name` and `Url` are empty
 // for a folder record. A link's name keeps the "." before the shortcut's
 // extension while the records are sorted.
 struct TUrlRec {
@@ -139,6 +143,8 @@ class TExportFavorite : public TFavoritesFileComponent {
 
  private:
   // Appends the records of folder `Path`, which is `Folder` below the root.
+  // Names below the root are taken as they stand ("\" in a name is no
+  // separator).
   void ScanFolder(const String& Path, const String& Folder, int Level, TUrlRecs& Records,
                   QSet<String>& Visited) const;
   bool WriteFile(const TUrlRecs& Records);

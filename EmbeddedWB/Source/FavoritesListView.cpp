@@ -6,6 +6,8 @@
 #include "platform/shdocvw/OleCtrls.h"
 #include "platform/winapi/Messages.h"
 
+#include <QPointer>
+
 namespace FavoritesListView {
 
 using namespace EwbTools;
@@ -99,29 +101,44 @@ void TCustomFavoritesListView::KeyDown(Word& Key, TShiftState Shift) {
 
 void TCustomFavoritesListView::WMContextMenu(TMessage& Message) {
   const int x = GET_X_LPARAM(Message.LParam), y = GET_Y_LPARAM(Message.LParam);
-  TItem* target = SelectedItem();
-  const int targetIndex = ItemIndex();
+  const bool fromKeyboard = Message.LParam == LPARAM(-1) || (x == -1 && y == -1);
+  int targetIndex = ItemIndex();
   TPoint point(x, y);
-  if (Message.LParam == LPARAM(-1) || (x == -1 && y == -1)) {
-    // From the keyboard: the middle of the selected row.
-    if (!target) return;
-    const TRect r = Items()->Item(targetIndex)->DisplayRect(drSelectBounds);
-    point = ClientToScreen(TPoint(r.Left + (r.Right - r.Left) / 2, r.Top + (r.Bottom - r.Top) / 2));
+  if (fromKeyboard) {
+    if (targetIndex >= 0) {
+      // The middle of the selected row.
+      const TRect r = Items()->Item(targetIndex)->DisplayRect(drSelectBounds);
+      point = ClientToScreen(TPoint(r.Left + (r.Right - r.Left) / 2, r.Top + (r.Bottom - r.Top) / 2));
+    } else {
+      point = ClientToScreen(TPoint(0, 0));
+    }
+  } else if (popupMenuMode_ == pmm_System) {
+    // The row under the pointer; none when the click is beside the rows.
+    const TPoint client = ScreenToClient(point);
+    TListItem* hit = GetItemAt(client.X, client.Y);
+    targetIndex = hit ? hit->Index() : -1;
+    if (hit) SetItemIndex(targetIndex);
   }
   Message.Result = 0;
-  if (popupMenuMode_ == pmm_PopupMenu) {
-    if (TPopupMenu* menu = PopupMenu()) {
-      menu->SetPopupComponent(this);
-      menu->Popup(point.X, point.Y);
-    }
-    return;
+  TItem* target = targetIndex >= 0 ? SelectedItem() : nullptr;
+  // The control's own menu: always in its mode, and in the system's mode
+  // for the list itself (no favorite at the point, or none selected).
+  const String caption = RowCaption(ItemIndex());
+  QPointer<TCustomFavoritesListView> self(this);
+  if (popupMenuMode_ == pmm_PopupMenu || !target) {
+    TPopupMenu* menu = PopupMenu();
+    if (!menu) return;
+    menu->SetPopupComponent(this);
+    menu->Popup(point.X, point.Y);
+  } else {
+    if (!CurrentFolder()) return;
+    PCUITEMID_CHILD items[] = {target->Relative};
+    MenuContext::DisplayContextMenu(CurrentFolder(), items, 1, POINT{point.X, point.Y},
+                                    Application ? Application->Handle() : nullptr);
   }
-  if (!target || !CurrentFolder()) return;
-  PCUITEMID_CHILD items[] = {target->Relative};
-  MenuContext::DisplayContextMenu(CurrentFolder(), items, 1, POINT{point.X, point.Y},
-                                  Application ? Application->Handle() : nullptr);
-  // A deleted or renamed favorite must not stay listed.
-  const String caption = RowCaption(targetIndex);
+  // What the menu did (a favorite deleted, renamed or added, bookmarks
+  // imported) shows at once.
+  if (!self || Destroyed()) return;
   try {
     Refresh();
   } catch (const Exception&) {

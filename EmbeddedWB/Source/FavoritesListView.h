@@ -1,8 +1,10 @@
 #pragma once
 // The user's Favorites, one level at a time, in a list view: a double click
 // (or Enter) enters a folder or opens a shortcut's page; Backspace, Escape and
-// Home go back up; the right button or the menu key shows the shell's own
-// menu of the selected favorite, or the control's PopupMenu.
+// Home go back up; the right button on a favorite (or the menu key with one
+// selected) shows the shell's own menu of it, the right button beside the
+// rows (or the menu key with none selected) the control's PopupMenu; in the
+// PopupMenu mode every request shows the PopupMenu.
 #include "EmbeddedWB/Source/ShellListView.h"
 
 namespace FavoritesListView {

@@ -17,16 +17,22 @@ using EmbeddedWB::TEmbeddedWB;
 using ExportFavorites::TUrlRec;
 using ExportFavorites::TUrlRecs;
 
-// Decodes the character references of HTML text (named ones for & < > " '
-// and the blank, decimal and hexadecimal ones); anything else stays as it is.
+// Decodes the character references of HTML text: every named one HTML
+// knows (with its ";"), decimal and hexadecimal ones; anything else stays as
+// it is.
 String DecodeHtmlText(const String& Text);
-// A bookmark name as a file name: the characters " * / : < > ? \ | become
-// "-", control characters and the names "", "." and ".." are replaced, and
-// it is cut (at a character boundary) so that it and `Suffix` fit 248 bytes
+// A bookmark name as a file name, made as a favorite's name is made
+// (FavoriteFileName: the characters " * / : < > ? \ | become "-", control
+// characters, leading dots and the names "", "." and ".." are replaced), and
+// it is cut (at a character boundary) so that it and `Suffix` fit 215 bytes
 // (a file system name with room for the temporary name of a replacement).
 String BookmarkFileName(const String& Name, const String& Suffix = String());
-// The records of a bookmark file's lines, in file order.
+// The records of a bookmark file's lines, in file order. A second
+// bookmark of the same name in a folder is named "Name (2)", and so on.
 TUrlRecs ParseBookmarkLines(const QStringList& Lines);
+// The text of a bookmark file: by its byte-order mark or the character set
+// it names, else UTF-8, and a file that is no UTF-8 in windows-1252.
+String DecodeBookmarkFile(const QByteArray& Bytes);
 
 class TImportFavorite : public ExportFavorites::TFavoritesFileComponent {
   Q_OBJECT
@@ -67,6 +73,14 @@ class TImportFavorite : public ExportFavorites::TFavoritesFileComponent {
   QPointer<TEmbeddedWB> webBrowser_;
   String targetFolder_;
 };
+
+// The browser's import/export wizard: a small modal dialog that offers to
+// import favorites from a bookmark file or to export them to one; the file
+// is chosen in the open or save dialog and the import or export runs with
+// the components' defaults otherwise (their reports included). Answers what
+// ran: wzImported, wzExported, or wzNone when the user cancelled.
+enum TWizardResult { wzNone, wzImported, wzExported };
+TWizardResult ImportExportWizard();
 
 void initialize();
 

@@ -301,6 +301,8 @@ class TCustomListView : public TWinControl {
   // The row with the focus rectangle (null for none).
   TListItem* ItemFocused();
   void SetItemFocused(TListItem* item);
+  // The row at a point of the control's client area (null for none).
+  TListItem* GetItemAt(int X, int Y);
   // The first row shown and the number of rows a screen holds.
   int TopIndex() const;
   int VisibleRowCount() const;

@@ -31,6 +31,23 @@ using namespace stdctrls_p;
 
 namespace {
 
+// The document's characters as the control holds them, its paragraph and
+// line breaks as "\n". Unlike QTextDocument::toPlainText, no-break spaces
+// stay what they are.
+String MemoText(const QTextEdit* edit) {
+  String s = edit->document()->toRawText();
+  for (QChar& c : s) {
+    switch (c.unicode()) {
+      case 0xFDD0:  // the start and end of a frame
+      case 0xFDD1:
+      case QChar::ParagraphSeparator:
+      case QChar::LineSeparator: c = QLatin1Char('\n'); break;
+      default: break;
+    }
+  }
+  return s;
+}
+
 String ToPlatformLines(String s) {
   s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   s.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -368,7 +385,7 @@ void TMemoStrings::Clear() {
 }
 
 void TMemoStrings::Reload() {
-  QStringList lines = memo_->TextEdit()->toPlainText().split(QLatin1Char('\n'));
+  QStringList lines = MemoText(memo_->TextEdit()).split(QLatin1Char('\n'));
   if (lines.last().isEmpty()) lines.removeLast();
   items_ = lines;
   objects_ = QVector<TObject*>(lines.size(), nullptr);
@@ -381,8 +398,7 @@ void TMemoStrings::Changed() {
   if (!items_.isEmpty() || !memo_->TextEdit()->document()->isEmpty()) {
     String text = items_.join(QLatin1Char('\n'));
     if (!items_.isEmpty()) text += QLatin1Char('\n');
-    if (memo_->TextEdit()->toPlainText() != text)
-      memo_->OwnChange([&] { memo_->TextEdit()->setPlainText(text); });
+    if (MemoText(memo_->TextEdit()) != text) memo_->OwnChange([&] { memo_->TextEdit()->setPlainText(text); });
   }
   TStrings::Changed();
 }
@@ -415,7 +431,7 @@ QWidget* TCustomMemo::CreateWidget() {
                      if (ownChange_ > 0) return;
                      // A change that keeps the length may be formatting only.
                      if (removed == added) {
-                       const String text = TextEdit()->toPlainText();
+                       const String text = MemoText(TextEdit());
                        if (lastTextKnown_ && text == lastText_) return;
                        lastText_ = text;
                        lastTextKnown_ = true;
@@ -448,7 +464,7 @@ void TCustomMemo::SetLinesObject(TMemoStrings* lines) {
   lines_ = lines;
 }
 
-String TCustomMemo::GetText() const { return ToPlatformLines(TextEdit()->toPlainText()); }
+String TCustomMemo::GetText() const { return ToPlatformLines(MemoText(TextEdit())); }
 
 void TCustomMemo::SetText(const String& value) {
   if (GetText() == value) return;

@@ -353,6 +353,12 @@ TListItem* TCustomListView::ItemFocused() {
   return current.isValid() ? items_->Item(current.row()) : nullptr;
 }
 
+TListItem* TCustomListView::GetItemAt(int X, int Y) {
+  QTreeView* view = View();
+  const QModelIndex index = view->indexAt(QPoint(X, Y) - view->viewport()->pos());
+  return index.isValid() ? items_->Item(index.row()) : nullptr;
+}
+
 void TCustomListView::SetItemFocused(TListItem* item) {
   if (item)
     item->SetFocused(true);

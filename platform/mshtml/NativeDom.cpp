@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -1301,5 +1302,51 @@ String UrlHash(const QUrl& url) {
 }
 
 String UrlFileName(const QUrl& url) { return url.fileName(QUrl::FullyDecoded); }
+
+// ---------------------------------------------------------------- character references
+
+namespace {
+
+const GumboNode* FirstText(const GumboNode* node) {
+  if (node->type == GUMBO_NODE_TEXT) return node;
+  if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return nullptr;
+  const GumboVector& children =
+      node->type == GUMBO_NODE_ELEMENT ? node->v.element.children : node->v.document.children;
+  for (unsigned i = 0; i < children.length; ++i)
+    if (const GumboNode* text = FirstText(static_cast<const GumboNode*>(children.data[i]))) return text;
+  return nullptr;
+}
+
+}  // namespace
+
+String NamedCharacterReference(const String& Name) {
+  // The parser knows the table: a title's text decodes references and
+  // takes no markup.
+  if (Name.isEmpty() || Name.size() > 40) return String();
+  for (const QChar c : Name)
+    if (!(c.isDigit() || (c.unicode() < 0x80 && c.isLetter()))) return String();
+  static QMutex lock;
+  static QHash<String, String> known;
+  const QMutexLocker locked(&lock);
+  if (const auto it = known.constFind(Name); it != known.constEnd()) return *it;
+  const String reference = u'&' + Name + u';';
+  const QByteArray html = "<title>" + reference.toLatin1() + "</title>";
+  String decoded;
+  {
+    GumboArena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &GumboArena::Allocate;
+    options.deallocator = &GumboArena::Deallocate;
+    options.userdata = &arena;
+    options.max_errors = 0;
+    const GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), size_t(html.size()));
+    if (const GumboNode* text = FirstText(output->document)) decoded = String::fromUtf8(text->v.text.text);
+  }
+  // A name HTML does not know stays as it is, or has only a known
+  // beginning read ("&notit;" as "&not" and "it;").
+  if (decoded == reference || (decoded.endsWith(u';') && Name != QLatin1String("semi"))) decoded.clear();
+  if (known.size() < 4096) known.insert(Name, decoded);
+  return decoded;
+}
 
 }  // namespace nativedom

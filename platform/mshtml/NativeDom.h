@@ -168,4 +168,9 @@ String UrlSearch(const QUrl& url);    // "?q=1" or ""
 String UrlHash(const QUrl& url);      // "#top" or ""
 String UrlFileName(const QUrl& url);  // the last part of the path
 
+// The characters the named character reference "&Name;" stands for (HTML's
+// whole table: "eacute" gives U+00E9, "NotNestedLessLess" two characters);
+// empty when HTML knows no such name.
+String NamedCharacterReference(const String& Name);
+
 }  // namespace nativedom

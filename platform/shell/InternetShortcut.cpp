@@ -121,13 +121,7 @@ class ShellUIHelper final : public comdisp::TableDispatch<ShellUIHelper, IShellU
     if (!AskFavoriteName(nullptr, url, name)) return S_OK;
 
     const String folder = SpecialFolderPath(CSIDL_FAVORITES);
-    // A leading dot would hide the favorite from every listing of the folder.
-    String safe = SafeFileName(name.trimmed());
-    for (QChar& c : safe) {
-      if (c != QLatin1Char('.')) break;
-      c = QLatin1Char('_');
-    }
-    String file = folder + QLatin1Char('/') + safe + QStringLiteral(".url");
+    String file = folder + QLatin1Char('/') + FavoriteFileName(name) + QStringLiteral(".url");
     // Another address under the same name is kept: the new one gets a new name.
     if (FileExists(file) && TIniFile(file).ReadString(kSection, kUrlKey, String()) != url)
       file = UniqueFileName(file);
@@ -165,6 +159,23 @@ class ShellUIHelper final : public comdisp::TableDispatch<ShellUIHelper, IShellU
 };
 
 }  // namespace
+
+String FavoriteFileName(const String& Title) {
+  String name = Title.trimmed();
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return QStringLiteral("_");
+  for (QChar& c : name) {
+    if (QStringView(u"\"*/:<>?\\|").contains(c))
+      c = QLatin1Char('-');
+    else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      c = QLatin1Char('_');
+  }
+  // A leading dot would hide the favorite from every listing of the folder.
+  for (QChar& c : name) {
+    if (c != QLatin1Char('.')) break;
+    c = QLatin1Char('_');
+  }
+  return name;
+}
 
 namespace shelldetail {
 

@@ -537,6 +537,12 @@ inline constexpr CLSID CLSID_ShellLink = GuidLiteral("{00021401-0000-0000-C000-0
 
 // ---------------------------------------------------------------- the Add Favorite helper
 
+// The file name (without ".url") a favorite of this title gets: trimmed,
+// each of the characters " * / : < > ? \ | that names cannot hold becomes
+// "-", control characters "_", leading dots "_" (they would hide it), and
+// "", "." and ".." become "_".
+String FavoriteFileName(const String& Title);
+
 // CLSID_ShellUIHelper: AddFavorite asks for the favorite's name
 // (TShellPrompts::AskFavoriteName, starting from the title or else the
 // address) and writes an Internet shortcut of that name (made safe for a

@@ -1,12 +1,14 @@
 // Bookmark export and import against real folders in the profile: the file
 // read back by Python's HTML parser, imported back into a tree, browser-style
 // files, and every dialog.
+#include "EmbeddedWB/Source/EwbTools.h"
 #include "EmbeddedWB/Source/ExportFavorites.h"
 #include "EmbeddedWB/Source/ImportFavorites.h"
 #include "EwbTestHost.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
+#include "platform/shell/ShlObj.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -224,8 +228,8 @@ TEST_F(BookmarksTest, ExportOfAnEmptyTreeAndSystemFolders) {
   // system attribute gives) keeps its links at their depth, and the next
   // folder still closes the open one.
   ExportFavorites::TUrlRecs records{
-      {"A B", "", "", 1},          {"A", "x.", "http://x/", 1},      {"A", "", "", 1},
-      {"A\\Sys\\Deep", "", "", 3}, {"A\\Sys", "y.", "http://y/", 2}, {"B\\Sys", "z.", "http://z/", 2}};
+      {"A B", "", "", 1},        {"A", "x.", "http://x/", 1},     {"A", "", "", 1},
+      {"A/Sys/Deep", "", "", 3}, {"A/Sys", "y.", "http://y/", 2}, {"B/Sys", "z.", "http://z/", 2}};
   ExportFavorites::SortUrlRecs(records);
   const QStringList body = ExportFavorites::BookmarkLines(records, "T").mid(6);
   EXPECT_EQ(body, (QStringList{"",
@@ -399,7 +403,7 @@ TEST_F(BookmarksTest, ImportReadsBrowserStyleFilesAndStaysInsideItsFolder) {
             (QStringList{"The bookmarks have been imported into your favorites successfully!\n\rYou can "
                          "find them in your favorites as a sub folder.\r\n"}));
 
-  const QString cut = QString::fromUtf8("\u00e9").repeated(122);  // 244 bytes + ".url"
+  const QString cut = QString::fromUtf8("\u00e9").repeated(105);  // 210 bytes + ".url"
   const std::map<QString, QString> expected{
       {"A-B", ""},
       {"A-B/" + QString::fromUtf8("Secure & sound \u00e9\u263A.url"), "https://secure.example/x?a=1&b=2"},
@@ -407,7 +411,7 @@ TEST_F(BookmarksTest, ImportReadsBrowserStyleFilesAndStaysInsideItsFolder) {
       {"A-B/Merged.url", "http://merged.example/"},
       {"_", ""},
       {"_/_.url", "http://dots.example/"},
-      {"_/..-..-escape.url", "http://slash.example/"},
+      {"_/__-..-escape.url", "http://slash.example/"},  // a leading dot would hide it
       {cut + ".url", longUrl},
       {"Last line.url", "http://last.example/"}};
   EXPECT_EQ(treeOf(base + "/Favorites/Browser"), expected);
@@ -431,7 +435,7 @@ TEST_F(BookmarksTest, ImportReadsBrowserStyleFilesAndStaysInsideItsFolder) {
   // A name of four-byte characters is cut between characters.
   const QString emoji = QString::fromUtf8("\U0001F600").repeated(70);
   const QString name = ImportFavorites::BookmarkFileName(emoji, ".url");
-  EXPECT_EQ(name, QString::fromUtf8("\U0001F600").repeated(61) + ".url");
+  EXPECT_EQ(name, QString::fromUtf8("\U0001F600").repeated(52) + ".url");
 }
 
 TEST_F(BookmarksTest, ImportRefusesWithItsDialogsAndReportsWhatItCouldNotWrite) {
@@ -507,6 +511,213 @@ TEST_F(BookmarksTest, ImportRefusesWithItsDialogsAndReportsWhatItCouldNotWrite) 
       treeOf(base + "/Favorites/Imported Bookmarks"),
       (std::map<QString, QString>{
           {"Folder", ""}, {"Folder/In.url", "http://in.example/"}, {"Root.url", "http://root.example/"}}));
+}
+
+// Imports `file` (bytes) into a fresh folder and answers the tree written.
+std::map<QString, QString> importBytes(const QString& name, const QByteArray& file, bool fresh = true) {
+  const QString base = fresh ? freshDir(name) : testsupport::profileDir() + "/bookmarks/" + name;
+  EXPECT_TRUE(testsupport::writeFile(base + "/in/book.htm", file));
+  TImportFavorite importer(nullptr);
+  importer.SetCurrentFilePath(base + "/in");
+  importer.SetCurrentFileName("book.htm");
+  importer.SetFavoritesPath(base + "/Favorites");
+  importer.SetShowSuccessMessage(false);
+  EXPECT_TRUE(importer.ImportFavorites());
+  return treeOf(importer.TargetFolder());
+}
+
+TEST_F(BookmarksTest, ImportKeepsEveryBookmarkOfTheSameNameAndDecodesEveryReference) {
+  const QByteArray file =
+      "<DL><p>\n"
+      "<DT><A HREF=\"http://one.example/\">Same Name</A>\n"
+      "<DT><A HREF=\"http://two.example/\">Same Name</A>\n"
+      "<DT><A HREF=\"http://three.example/\">Same Name (2)</A>\n"
+      "<DT><A HREF=\"http://four.example/\">Same Name</A>\n"
+      "<DT><A HREF=\"http://empty.example/\"></A>\n"
+      "<DT><A HREF=\"http://dots.example/\">..</A>\n"
+      "<DT><A HREF=\"http://caf.example/?a=1&amp;b=&eacute;\">caf&eacute; &hellip; "
+      "&euro;&NotNestedLessLess;</A>\n"
+      "<DT><A HREF=\"http://raw.example/\">&notit; &bogus; &amp&ampx</A>\n"
+      "<DT><H3>Folder</H3>\n"
+      "<DL><p>\n"
+      "<DT><A HREF=\"http://in.example/\">Same Name</A>\n"
+      "</DL><p>\n"
+      "<DT><H3>Folder</H3>\n"
+      "<DL><p>\n"
+      "<DT><A HREF=\"http://merged.example/\">Same Name</A>\n"
+      "</DL><p>\n"
+      "</DL><p>\n";
+  const std::map<QString, QString> expected{{"Same Name.url", "http://one.example/"},
+                                            {"Same Name (2).url", "http://two.example/"},
+                                            {"Same Name (2) (2).url", "http://three.example/"},
+                                            {"Same Name (3).url", "http://four.example/"},
+                                            {"_.url", "http://empty.example/"},
+                                            {"_ (2).url", "http://dots.example/"},
+                                            {QString::fromUtf8("caf\u00e9 \u2026 \u20ac\u2aa1\u0338.url"),
+                                             QString::fromUtf8("http://caf.example/?a=1&b=\u00e9")},
+                                            {"&notit; &bogus; &amp&ampx.url", "http://raw.example/"},
+                                            {"Folder", ""},
+                                            {"Folder/Same Name.url", "http://in.example/"},
+                                            {"Folder/Same Name (2).url", "http://merged.example/"}};
+  EXPECT_EQ(importBytes("collisions", file), expected);
+  // Imported again over them, each keeps its name: nothing is added or lost.
+  EXPECT_EQ(importBytes("collisions", file, false), expected);
+}
+
+TEST_F(BookmarksTest, ImportReadsOldSingleByteFilesHeadingsWithAddressesAndSkipsDescriptions) {
+  // Not UTF-8 and naming no set: the single-byte set of older browsers.
+  const QByteArray legacy =
+      "<DL><p>\r\n<DT><H3>Caf\xe9</H3>\r\n<DL><p>\r\n"
+      "<DT><A HREF=\"http://euro.example/\">\x80 \x93quoted\x94</A>\r\n</DL><p>\r\n</DL><p>\r\n";
+  EXPECT_EQ(importBytes("cp1252", legacy),
+            (std::map<QString, QString>{
+                {QString::fromUtf8("Caf\u00e9"), ""},
+                {QString::fromUtf8("Caf\u00e9/\u20ac \u201cquoted\u201d.url"), "http://euro.example/"}}));
+  // UTF-8 stays UTF-8, and a named set is taken at its word.
+  EXPECT_EQ(importBytes("utf8", "<DT><A HREF=\"http://u.example/\">Caf\xc3\xa9</A>\n"),
+            (std::map<QString, QString>{{QString::fromUtf8("Caf\u00e9.url"), "http://u.example/"}}));
+  EXPECT_EQ(importBytes("declared",
+                        "<META CONTENT=\"text/html; charset=ISO-8859-2\">\n"
+                        "<DT><A HREF=\"http://l2.example/\">\xb1</A>\n"),
+            (std::map<QString, QString>{{QString::fromUtf8("\u0105.url"), "http://l2.example/"}}));
+
+  // A heading whose text names an address is a folder and keeps its links;
+  // description lines make nothing, quoted words and addresses aside.
+  const QByteArray headings =
+      "<DL><p>\n"
+      "<DT><H3 ADD_DATE=\"1\">Read http://later.example/ \"soon\"</H3>\n"
+      "<DL><p>\n"
+      "<DT><A HREF=\"http://inner.example/\">Inner</A>\n"
+      "<DD>He said \"see http://said.example/\" twice\n"
+      "<dd>\"quoted\"\n"
+      "</DL><p>\n"
+      "<DT><A HREF=\"http://root.example/\">Root</A>\n"
+      "</DL><p>\n";
+  EXPECT_EQ(
+      importBytes("headings", headings),
+      (std::map<QString, QString>{{"Read http---later.example- -soon-", ""},
+                                  {"Read http---later.example- -soon-/Inner.url", "http://inner.example/"},
+                                  {"Root.url", "http://root.example/"}}));
+}
+
+TEST_F(BookmarksTest, ImportAndAddingAFavoriteNameTheFileAlike) {
+  InitializeShell();
+  const QString favorites = SpecialFolderPath(CSIDL_FAVORITES);
+  QDir(favorites).removeRecursively();
+  QDir().mkpath(favorites);
+  const TShellPrompts previous =
+      SetShellPrompts({.AskFavoriteName = [](HWND, const String&, String&) { return true; }});
+  const QString title = "Re: a|b <c> \"d\"?*\\e/f";
+  EwbTools::AddToFavorites("http://added.example/", title);
+  SetShellPrompts(previous);
+  const QStringList added = QDir(favorites).entryList(QDir::Files);
+  ASSERT_EQ(added.size(), 1);
+  EXPECT_EQ(added[0], "Re- a-b -c- -d----e-f.url");
+  EXPECT_EQ(added[0], ImportFavorites::BookmarkFileName(title, ".url"));
+  EXPECT_EQ(ImportFavorites::BookmarkFileName(".hidden"), "_hidden");
+}
+
+TEST_F(BookmarksTest, ExportKeepsNamesThatHoldABackslash) {
+  const QString base = freshDir("backslash");
+  writeShortcut(base + "/Favorites/Tools\\Old/a\\b.url", "http://ab.example/");
+  writeShortcut(base + "/Favorites/Tools\\Old/Deeper/c.url", "http://c.example/");
+  writeShortcut(base + "/Favorites/Tools/plain.url", "http://plain.example/");
+  writeShortcut(base + "/Favorites/x\\y.url", "http://xy.example/");
+  TExportFavorite exporter(nullptr);
+  exporter.SetFavoritesPath(base + "/Favorites");
+  exporter.SetTargetPath(base);
+  exporter.SetShowSuccessMessage(false);
+  ASSERT_TRUE(exporter.ExportFavorites());
+  const QString file = base + "/newbook.htm";
+  const QStringList lines = linesOf(file);
+  EXPECT_TRUE(lines.contains("    <DT><A HREF=\"http://xy.example/\">x\\y</A><BR>"));
+  EXPECT_TRUE(lines.contains("    <DT><H3>Tools\\Old</H3>"));
+  EXPECT_TRUE(lines.contains("        <DT><H3>Deeper</H3>"));
+  if (testsupport::havePython()) {
+    const QJsonObject read = readWithPython(file);
+    std::map<QString, QString> links;
+    for (const QJsonValue& v : read["links"].toArray()) {
+      const QJsonArray l = v.toArray();
+      links[l[0].toString() + "|" + l[1].toString()] = l[2].toString();
+    }
+    EXPECT_EQ(links, (std::map<QString, QString>{{"|x\\y", "http://xy.example/"},
+                                                 {"Tools|plain", "http://plain.example/"},
+                                                 {"Tools\\Old|a\\b", "http://ab.example/"},
+                                                 {"Tools\\Old/Deeper|c", "http://c.example/"}}));
+    QStringList folders;
+    for (const QJsonValue& v : read["folders"].toArray()) folders << v.toString();
+    EXPECT_EQ(folders, (QStringList{"Tools", "Tools\\Old", "Tools\\Old/Deeper"}));
+  }
+}
+
+// Where the kill test and its child keep their files (the child shares the
+// profile folder).
+QString killFolder() { return testsupport::profileDir() + "/bookmarks/kill"; }
+
+// The kill test's child: imports the two versions of the bookmark file in
+// turn until it is killed.
+TEST_F(BookmarksTest, KillChildImportsUntilKilled) {
+  if (!testsupport::isChildRun()) GTEST_SKIP() << "the child of AKilledImportLeavesEveryShortcutWhole";
+  const QString base = killFolder();
+  testsupport::signalReady();
+  for (int round = 0; round < 100000; ++round) {
+    TImportFavorite importer(nullptr);
+    importer.SetCurrentFilePath(base + "/in");
+    importer.SetCurrentFileName(round % 2 ? "b.htm" : "a.htm");
+    importer.SetFavoritesPath(base + "/Favorites");
+    importer.SetShowSuccessMessage(false);
+    ASSERT_TRUE(importer.ImportFavorites());
+  }
+}
+
+TEST_F(BookmarksTest, AKilledImportLeavesEveryShortcutWhole) {
+  if (testsupport::isChildRun()) GTEST_SKIP();
+  const QString base = freshDir("kill");
+  ASSERT_EQ(base, killFolder());
+  constexpr int kLinks = 400;
+  for (const char* version : {"a", "b"}) {
+    QByteArray file = "<DL><p>\n<DT><H3>Folder</H3>\n<DL><p>\n";
+    for (int i = 0; i < kLinks; ++i)
+      file +=
+          QStringLiteral("<DT><A HREF=\"http://%1.example/%2\">Link %2</A>\n").arg(version).arg(i).toUtf8();
+    file += "</DL><p>\n</DL><p>\n";
+    ASSERT_TRUE(testsupport::writeFile(base + "/in/" + version + ".htm", file));
+  }
+  QDir().mkpath(base + "/Favorites");
+  const QString target = base + "/Favorites/Imported Bookmarks/Folder";
+
+  QRandomGenerator random(20261212);
+  constexpr int kKills = 20;
+  int checked = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    // Every other child starts on an empty folder: new files are killed
+    // while written as well as replaced ones.
+    if (kill % 2 == 0) QDir(base + "/Favorites/Imported Bookmarks").removeRecursively();
+    ASSERT_TRUE(
+        testsupport::runChildAndKill("BookmarksTest.KillChildImportsUntilKilled", random.bounded(300)));
+    // Each shortcut holds the old or the new address, never less.
+    for (const QFileInfo& entry : QDir(target).entryInfoList(QDir::Files | QDir::Hidden)) {
+      if (!entry.fileName().endsWith(".url")) continue;  // a temporary of the kill
+      const QString name = entry.completeBaseName();
+      ASSERT_TRUE(name.startsWith("Link ")) << name.toStdString();
+      const QString number = name.mid(5);
+      const QString url = TIniFile(entry.filePath()).ReadString("InternetShortcut", "URL", "<none>");
+      EXPECT_GT(entry.size(), 0) << name.toStdString();
+      EXPECT_TRUE(url == "http://a.example/" + number || url == "http://b.example/" + number)
+          << name.toStdString() << ": " << url.toStdString();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+  // The next import takes away what the kills left.
+  TImportFavorite importer(nullptr);
+  importer.SetCurrentFilePath(base + "/in");
+  importer.SetCurrentFileName("a.htm");
+  importer.SetFavoritesPath(base + "/Favorites");
+  importer.SetShowSuccessMessage(false);
+  ASSERT_TRUE(importer.ImportFavorites());
+  EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("\\.url$")).size(),
+            QDir(target).entryList(QDir::Files | QDir::Hidden).size());
 }
 
 }  // namespace

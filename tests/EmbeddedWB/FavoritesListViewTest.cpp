@@ -181,6 +181,78 @@ TEST_F(FavoritesList, RefreshAndTheShellMenuThatDeletes) {
   qputenv("XDG_DATA_HOME", dataHome);
 }
 
+TEST_F(FavoritesList, TheListsOwnMenuBesideTheRowsAndTheShellMenuOnAFavorite) {
+  TFavoritesListView* list = makeList();
+  auto* popup = new TPopupMenu(form);
+  int popups = 0;
+  // What a command of the menu may do: here a favorite is added.
+  popup->OnPopup = [&](TObject*) {
+    ++popups;
+    shortcut("From the menu.url", "http://127.0.0.1:1/menu");
+  };
+  auto* item = new TMenuItem(popup);
+  item->SetCaption("Import Favorites");
+  popup->Items()->Add(item);
+  list->SetPopupMenu(popup);
+  ASSERT_EQ(list->PopupMenuMode(), FavoritesListView::pmm_System);
+  const auto rightClickAt = [&](TPoint client) {
+    const TPoint screen = list->ClientToScreen(client);
+    list->Perform(WM_CONTEXTMENU, WPARAM(list->Handle()), PointToLParam(screen.X, screen.Y));
+  };
+  const auto rowMiddle = [&](int row) {
+    const TRect r = list->Items()->Item(row)->DisplayRect(drSelectBounds);
+    return TPoint(r.Left + 10, (r.Top + r.Bottom) / 2);
+  };
+
+  // On a favorite: the shell's menu of that favorite, which becomes the
+  // selected one.
+  list->SetItemIndex(0);
+  QStringList shown;
+  whenAMenuOpens([&](QMenu* menu) {
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) shown << a->text();
+    QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  rightClickAt(rowMiddle(2));
+  EXPECT_EQ(shown.value(0), "&Open");
+  EXPECT_EQ(popups, 0);
+  EXPECT_EQ(list->RowCaption(list->ItemIndex()), "beta");
+
+  // Beside the rows: the list's own menu, whatever is selected; what it did
+  // shows at once and the selection stays.
+  const TRect last = list->Items()->Item(list->Items()->Count() - 1)->DisplayRect(drBounds);
+  ASSERT_LT(last.Bottom + 20, list->ClientHeight());
+  whenAMenuOpens([&](QMenu* menu) {
+    shown = {menu->actions().value(0)->text()};
+    QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  rightClickAt(TPoint(20, last.Bottom + 10));
+  EXPECT_EQ(shown, QStringList{"Import Favorites"});
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(popup->PopupComponent(), list);
+  EXPECT_TRUE(captions(list).contains("From the menu"));
+  EXPECT_EQ(list->RowCaption(list->ItemIndex()), "beta");
+
+  // The menu key: on the selected favorite the shell's menu, with none
+  // selected the list's own.
+  shown.clear();
+  whenAMenuOpens([&](QMenu* menu) {
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) shown << a->text();
+    QTest::keyClick(menu, Qt::Key_Escape);
+  });
+  list->Perform(WM_CONTEXTMENU, WPARAM(list->Handle()), LPARAM(-1));
+  EXPECT_EQ(shown.value(0), "&Open");
+  EXPECT_EQ(popups, 1);
+  open(list, "Links");
+  key(list, VK_RETURN);  // into the empty "Deeper": nothing to select
+  ASSERT_EQ(list->ItemIndex(), -1);
+  whenAMenuOpens([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+  list->Perform(WM_CONTEXTMENU, WPARAM(list->Handle()), LPARAM(-1));
+  EXPECT_EQ(popups, 2);
+  EXPECT_EQ(list->Depth(), 2);  // the menu refreshed the folder it stands in
+}
+
 TEST_F(FavoritesList, ChannelShortcutsAreListedOnlyWithChannels) {
   // Links stand for channel shortcuts in this test's registry.
   TRegistry reg;

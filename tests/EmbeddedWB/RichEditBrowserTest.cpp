@@ -325,6 +325,40 @@ TEST_F(EditorTest, SaveQuestionsAndPlainUtf8Files) {
   EXPECT_NO_THROW(editor->ConfirmSave());
 }
 
+TEST_F(EditorTest, NoBreakSpacesSurviveLoadingColouringPreviewAndSaving) {
+  TScriptedDialogService dialogs;
+  HighLightHTML::initialize();
+  // No-break spaces raw and as a reference, beside other characters the
+  // control could take for its own (tab, a line separator's neighbour).
+  const QByteArray bytes =
+      "<html><body><p id=\"n\">a\xc2\xa0"
+      "b&nbsp;c\xc2\xa0\xc2\xa0"
+      "d\te \xe2\x80\xaf f</p>\r\n"
+      "<p>\xc2\xa0"
+      "</p></body></html>\r\n";
+  const QString page = File(QStringLiteral("nbsp.html"));
+  ASSERT_TRUE(testsupport::writeFile(page, bytes));
+  editor->LoadFromFile(page);
+  EXPECT_EQ(editor->GetText().toUtf8(), bytes);
+  editor->HighlightAsHtml();
+  EXPECT_EQ(editor->GetText().toUtf8(), bytes);
+  EXPECT_EQ(editor->Lines()->Strings().value(0).count(QChar(0x00A0)), 3);
+
+  // Saved over its own file: the same bytes.
+  dialogs.QueueAnswer(mrYes);
+  ASSERT_TRUE(editor->Save());
+  EXPECT_EQ(testsupport::readFile(page), bytes);
+
+  // Shown as a page: the browser gets the no-break spaces, which the page's
+  // markup writes as references (a blank would stay a blank).
+  editor->PreviewInBrowser();
+  const QString shown = QStringLiteral("a&nbsp;b&nbsp;c&nbsp;&nbsp;d");
+  EXPECT_TRUE(testsupport::waitFor([&] { return DocumentSource().contains(shown); }))
+      << DocumentSource().toStdString();
+  editor->LoadFromBrowser();
+  EXPECT_TRUE(editor->GetText().contains(shown)) << editor->GetText().toStdString();
+}
+
 TEST_F(EditorTest, DropsLoadTheFirstFileAlsoAfterANewWindow) {
   TScriptedDialogService dialogs;
   const QString a = File(QStringLiteral("a.txt")), b = File(QStringLiteral("b.txt")),

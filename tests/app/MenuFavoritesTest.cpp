@@ -7,7 +7,12 @@
 #include "tests/support/MailRecording.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace Menu;
 
@@ -139,4 +144,102 @@ TEST_F(MainWindowFavorites, OpenInAFavoritesShellMenuShowsItInThisBrowserOrSaysN
   EXPECT_TRUE(
       messages[0].Message.contains("There is no program on this desktop to open \"notes.noctivane-unknown\""))
       << messages[0].Message.toStdString();
+}
+
+namespace {
+
+// Chooses the item of that caption in the next menu that opens (none: the
+// menu is closed). It looks without waiting in place, so whatever opens the
+// menu runs on.
+void chooseInNextMenu(const QString& caption, QStringList* shown = nullptr, int triesLeft = 500) {
+  QTimer::singleShot(10, [caption, shown, triesLeft] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) {
+      if (triesLeft > 0) chooseInNextMenu(caption, shown, triesLeft - 1);
+      return;
+    }
+    bool found = false;
+    for (QAction* a : menu->actions()) {
+      if (shown && !a->isSeparator()) *shown << a->text();
+      if (a->text() == caption) {
+        menu->setActiveAction(a);
+        found = true;
+      }
+    }
+    if (found)
+      QTest::keyClick(menu, Qt::Key_Return);
+    else
+      menu->hide();
+  });
+}
+
+// Presses the button of that caption in the next window titled `title`. It
+// looks without waiting in place, so the menu that opens the window can
+// close first.
+void pressInNextWindow(const QString& title, const QString& button, int triesLeft = 500) {
+  QTimer::singleShot(10, [title, button, triesLeft] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || w->windowTitle() != title) continue;
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
+      return;
+    }
+    if (triesLeft > 0) pressInNextWindow(title, button, triesLeft - 1);
+  });
+}
+
+const char kBookmarks[] =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+    "charset=UTF-8\">\n<DL><p>\n<DT><H3>Tools</H3>\n<DL><p>\n"
+    "<DT><A HREF=\"http://127.0.0.1:1/tool\">Tool</A>\n</DL><p>\n</DL><p>\n";
+
+}  // namespace
+
+TEST_F(MainWindowFavorites, TheListsMenuImportsExportsAndOpensTheWizard) {
+  TScriptedDialogService dialogs;
+  TFavoritesListView* list = f->FavoritesList;
+  const auto besideTheRows = [list] {
+    const TRect last = list->Items()->Item(list->Items()->Count() - 1)->DisplayRect(drBounds);
+    const TPoint screen = list->ClientToScreen(TPoint(10, last.Bottom + 8));
+    list->Perform(WM_CONTEXTMENU, WPARAM(list->Handle()), PointToLParam(screen.X, screen.Y));
+  };
+
+  // Import Favorites takes the bookmark file of the home folder.
+  ASSERT_TRUE(testsupport::writeFile(QDir::homePath() + "/newbook.htm", kBookmarks));
+  QStringList shown;
+  chooseInNextMenu("Import Favorites", &shown);
+  besideTheRows();
+  EXPECT_EQ(shown, QStringList({"Add to Favorites", "Organize Favorites", "Import Favorites",
+                                "Export Favorites", "Import Export Favorites Wizard", "News", "Search"}));
+  const QString favorites = SpecialFolderPath(CSIDL_FAVORITES);
+  EXPECT_TRUE(QFile::exists(favorites + "/Imported Bookmarks/Tools/Tool.url"));
+  EXPECT_EQ(captions(list), QStringList({"Imported Bookmarks", "News", "Search"}));  // shown at once
+
+  // The wizard: import from a file chosen in the open dialog...
+  ASSERT_TRUE(testsupport::writeFile(QDir::homePath() + "/Other/exported.html",
+                                     QByteArray(kBookmarks).replace("Tools", "From the wizard")));
+  dialogs.QueueFile(QDir::homePath() + "/Other/exported.html");
+  chooseInNextMenu("Import Export Favorites Wizard");
+  pressInNextWindow("Import Export Favorites Wizard", "&Import...");
+  besideTheRows();
+  EXPECT_TRUE(QFile::exists(favorites + "/Imported Bookmarks/From the wizard/Tool.url"));
+  ASSERT_EQ(dialogs.CallsOf(TScriptedDialogService::dkOpen).size(), 1u);
+  EXPECT_EQ(dialogs.CallsOf(TScriptedDialogService::dkOpen)[0].Title, "Import Favorites");
+
+  // ...or export to one chosen in the save dialog.
+  dialogs.QueueFile(QDir::homePath() + "/Other/mine.htm");
+  chooseInNextMenu("Import Export Favorites Wizard");
+  pressInNextWindow("Import Export Favorites Wizard", "&Export...");
+  besideTheRows();
+  const QString exported = QString::fromUtf8(testsupport::readFile(QDir::homePath() + "/Other/mine.htm"));
+  EXPECT_TRUE(exported.contains("<DT><H3>From the wizard</H3>")) << exported.toStdString();
+  EXPECT_TRUE(exported.contains("<DT><A HREF=\"http://127.0.0.1:1/daily\">Daily</A><BR>"));
+
+  // Cancelled, the wizard does nothing.
+  const int messages = int(dialogs.CallsOf(TScriptedDialogService::dkMessage).size());
+  chooseInNextMenu("Import Export Favorites Wizard");
+  pressInNextWindow("Import Export Favorites Wizard", "Cancel");
+  besideTheRows();
+  EXPECT_EQ(int(dialogs.CallsOf(TScriptedDialogService::dkMessage).size()), messages);
+  EXPECT_EQ(dialogs.CallsOf(TScriptedDialogService::dkSave).size(), 1u);
 }

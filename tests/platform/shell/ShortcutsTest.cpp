@@ -198,10 +198,14 @@ TEST(ShellUIHelper, AddFavoriteWritesAShortcutUnderTheChosenName) {
   EXPECT_EQ(offeredName, "http://example.org/");  // no title: the address
   EXPECT_EQ(readThroughObject(favorites + "/Chosen name (2).url"), "http://example.org/");
 
-  // Names are made safe for a file; cancelling writes nothing.
-  answer = "a/b";
+  // Names are made safe for a file, as the bookmark import makes them;
+  // cancelling writes nothing.
+  answer = "a/b: c?";
   ASSERT_EQ(helper->AddFavorite(other, nullptr), S_OK);
-  EXPECT_TRUE(QFile::exists(favorites + "/" + SafeFileName("a/b") + ".url"));
+  EXPECT_TRUE(QFile::exists(favorites + "/a-b- c-.url"));
+  EXPECT_EQ(FavoriteFileName(" ..\t.x "), "___.x");
+  EXPECT_EQ(FavoriteFileName(".."), "_");
+  EXPECT_EQ(FavoriteFileName(""), "_");
   confirm = false;
   answer = "Never written";
   EXPECT_EQ(helper->AddFavorite(other, nullptr), S_OK);
