@@ -84,10 +84,20 @@ inline double SpreadPercent(std::vector<double> v) {
 // One machine-readable line for scripts/bench.sh: the figure's name, the
 // figure and its baseline (medians, with their spreads) and the ratio the
 // target is set on.
-inline void PrintResult(const char* name, const std::vector<double>& figure, const std::vector<double>& baseline,
-                        double ratio, const char* unit = "ms") {
-  std::printf("RESULT\t%s\t%.3g %s (spread %.0f%%)\t%.3g %s (spread %.0f%%)\t%.2f\n", name, Median(figure), unit,
-              SpreadPercent(figure), Median(baseline), unit, SpreadPercent(baseline), ratio);
+inline void PrintResult(const char* name, const std::vector<double>& figure,
+                        const std::vector<double>& baseline, double ratio, const char* unit = "ms") {
+  std::printf("RESULT\t%s\t%.3g %s (spread %.0f%%)\t%.3g %s (spread %.0f%%)\t%.2f\n", name, Median(figure),
+              unit, SpreadPercent(figure), Median(baseline), unit, SpreadPercent(baseline), ratio);
+  std::fflush(stdout);
+}
+
+// The same for figures whose spread is read elsewhere (a series of pages of
+// several sizes): the spread given is that of the ratio of each round.
+inline void PrintResultOfRounds(const char* name, const std::vector<double>& figure,
+                                const std::vector<double>& baseline, double ratio,
+                                const std::vector<double>& roundRatios) {
+  std::printf("RESULT\t%s\t%.3g ms (rounds' spread %.0f%%)\t%.3g ms\t%.2f\n", name, Median(figure),
+              SpreadPercent(roundRatios), Median(baseline), ratio);
   std::fflush(stdout);
 }
 

@@ -211,10 +211,12 @@ void PrintSeries(const char* title, const char* kind, const Series& s) {
   const QByteArray all = QByteArray("NavigateBench ") + kind + " all";
   const QByteArray small = QByteArray("NavigateBench ") + kind + " " + kPages[0].name;
   const QByteArray overhead = QByteArray("NavigateBench ") + kind + " overhead per navigation (ms)";
-  bench::PrintResult(all.constData(), s.host, s.bare, Median(s.host) / Median(s.bare));
+  std::vector<double> rounds;
+  for (size_t i = 0; i < s.host.size(); ++i) rounds.push_back(s.host[i] / std::max(s.bare[i], 0.001));
+  bench::PrintResultOfRounds(all.constData(), s.host, s.bare, Median(s.host) / Median(s.bare), rounds);
   bench::PrintResult(small.constData(), s.hostBySize[0], s.bareBySize[0],
                      Median(s.hostBySize[0]) / Median(s.bareBySize[0]));
-  bench::PrintResult(overhead.constData(), s.host, s.bare, Median(s.pairs));
+  bench::PrintResultOfRounds(overhead.constData(), s.host, s.bare, Median(s.pairs), rounds);
 }
 
 // `navigations` navigations of each browser over the pages in turn, one of

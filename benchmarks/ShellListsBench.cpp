@@ -22,8 +22,8 @@
 #include <cstdio>
 
 #include "EmbeddedWB/Source/FavoritesListView.h"
-#include "benchmarks/BenchSupport.h"
 #include "EmbeddedWB/Source/HistoryListView.h"
+#include "benchmarks/BenchSupport.h"
 #include "platform/classlib/Forms.h"
 #include "platform/rtl/Folders.h"
 #include "platform/shell/UrlHistory.h"
@@ -86,8 +86,8 @@ double favoritesRatio() {
   std::printf(
       "(a) favorites: list view %.1f ms (spread %.0f%%, %d rows), QDir %.1f ms (spread %.0f%%, %lld names), "
       "ratio %.1f\n",
-      bench::Median(view), bench::SpreadPercent(view), rows, bench::Median(listing), bench::SpreadPercent(listing),
-      static_cast<long long>(names), ratio);
+      bench::Median(view), bench::SpreadPercent(view), rows, bench::Median(listing),
+      bench::SpreadPercent(listing), static_cast<long long>(names), ratio);
   bench::PrintResult("ShellListsBench (a) favorites vs QDir listing", view, listing, ratio);
   return ratio;
 }
@@ -228,11 +228,13 @@ double historyRatio() {
   const double sqlMs = std::max(bench::Median(sql), 0.01);
   const double ratio = bench::Median(view) / sqlMs;
   std::printf(
-      "(b) history: list view %.1f ms (spread %.0f%%, %d periods, %d page rows; %.1f ms of it entering levels, "
+      "(b) history: list view %.1f ms (spread %.0f%%, %d periods, %d page rows; %.1f ms of it entering "
+      "levels, "
       "the rest going back up), SQLite %.1f ms (spread %.0f%%, %d rows), ratio %.1f (entering only %.1f), "
       "slowest level %.1f ms\n",
       bench::Median(view), bench::SpreadPercent(view), walk.periods, walk.pages, bench::Median(entering),
-      bench::Median(sql), bench::SpreadPercent(sql), rows, ratio, bench::Median(entering) / sqlMs, walk.slowest);
+      bench::Median(sql), bench::SpreadPercent(sql), rows, ratio, bench::Median(entering) / sqlMs,
+      walk.slowest);
   bench::PrintResult("ShellListsBench (b) history vs one SQLite query per level", view, sql, ratio);
   return ratio;
 }

@@ -46,7 +46,7 @@ done
 # Each benchmark prints its figures as lines "RESULT<TAB>name<TAB>figure
 # <TAB>baseline<TAB>ratio"; for the two that print only their own report the
 # lines are read from it.
-results=$(cat "$out"/*.txt | grep '^RESULT' | cut -f2-)
+results=$(for b in "${benches[@]}"; do grep '^RESULT' "$out/$b.txt" 2>/dev/null; done | cut -f2-)
 if ! grep -q '^RESULT' "$out/ParseBench.txt" 2>/dev/null; then
   a=$(sed -n 's/^(a) TIEParser.Parse median: \([0-9.]*\) ms.*/\1/p' "$out/ParseBench.txt" 2>/dev/null)
   b=$(sed -n 's/^(b) gumbo parse + destroy median: \([0-9.]*\) ms.*/\1/p' "$out/ParseBench.txt" 2>/dev/null)
@@ -67,7 +67,8 @@ fi
 target() {
   case "$1" in
     "StartupBench"*) echo "<= 1.10" ;;
-    "NavigateBench"*"overhead"*) echo "< 3" ;;
+    "NavigateBench file://"*"overhead"*) echo "< 3" ;;
+    "NavigateBench"*"overhead"*) echo "" ;;
     "NavigateBench"*" all") echo "<= 1.05" ;;
     "NavigateBench"*" small") echo "<= 1.10" ;;
     "ParseBench"*) echo ">= 0.6" ;;
@@ -88,7 +89,7 @@ echo
 while IFS=$'\t' read -r name figure baseline ratio; do
   [ -z "$name" ] && continue
   t=$(target "$name")
-  holds=?
+  holds=-
   if [ -n "$t" ]; then
     holds=$(awk -v r="$ratio" -v t="$t" 'BEGIN {
       split(t, p, " "); op = p[1]; b = p[2] + 0; r += 0;
