@@ -1,12 +1,16 @@
 #include "platform/shdocvw/UrlCacheSources_p.h"
 
+#include "platform/rtl/Folders.h"
 #include "platform/shell/UrlHistory.h"
+#include "platform/wininet/EngineCache.h"
 #include "platform/wininet/UrlCache.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -17,6 +21,7 @@ namespace {
 
 const QLatin1String kVisitedPrefix("Visited:");
 const QLatin1String kCookiePrefix("Cookie:");
+constexpr int kClearSettleMs = 250;
 
 // "<user>@" after the prefix (and the blank that visits carry).
 String userPart() { return UrlCacheUserName() + QLatin1Char('@'); }
@@ -167,4 +172,28 @@ void RegisterCookieCacheSource(QWebEngineProfile* profile) {
   RegisterUrlCacheSource(kCookiePrefix, source);
   // The cookies kept from earlier sessions arrive through cookieAdded, too.
   store->loadAllCookies();
+}
+
+void RegisterEngineCacheSource(QWebEngineProfile* profile) {
+  // The engine keeps its disk cache two levels below the path it was given.
+  const String folder = profile->cachePath() + QStringLiteral("/Cache/Cache_Data");
+  QPointer<QWebEngineProfile> engine = profile;
+  auto clear = [engine] {
+    auto run = [engine] {
+      if (!engine) return;
+      engine->clearHttpCache();
+      // A navigation that starts in the first moments of the clearing is
+      // lost by the engine (it never finishes); the clearing gets those
+      // moments before anything else may navigate.
+      QEventLoop settle;
+      QTimer::singleShot(kClearSettleMs, &settle, &QEventLoop::quit);
+      settle.exec(QEventLoop::ExcludeUserInputEvents);
+    };
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+      run();
+    else
+      QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+  };
+  RegisterUrlCacheContentSource(
+      std::make_shared<EngineCacheSource>(folder, ProfileDir() + QStringLiteral("/Temp/EngineCache"), clear));
 }

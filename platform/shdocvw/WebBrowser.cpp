@@ -99,6 +99,7 @@ QWebEngineProfile* BrowserEngineProfile() {
     // arrives in the profile, not in the user's folders.
     profile->setDownloadPath(dir + QStringLiteral("/Downloads"));
     RegisterCookieCacheSource(profile);
+    RegisterEngineCacheSource(profile);
     // A cleared history leaves no link shown as visited.
     UrlHistoryStore().OnCleared = [] {
       if (profile) profile->clearAllVisitedLinks();

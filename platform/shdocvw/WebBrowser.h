@@ -288,8 +288,6 @@ class WebBrowserObject final
   bool hostCancelsRefresh(DWORD command);
   // Reloads the page (bypassing the engine's cache when `completely`).
   void reload(bool completely);
-  // Stores the loaded page's markup in the URL cache under its address.
-  void recordInCache(const QUrl& url);
 
   // Context-menu commands, the encoding menu and drop targets (BrowserCommands.cpp).
   // The view window carries out the commands of the browser's context menus

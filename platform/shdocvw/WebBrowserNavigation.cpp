@@ -13,7 +13,6 @@
 #include "platform/winapi/DragDrop.h"
 #include "platform/winapi/Menus.h"
 #include "platform/wininet/ProxyState.h"
-#include "platform/wininet/UrlCache.h"
 
 #include <QAuthenticator>
 #include <QContextMenuEvent>
@@ -78,13 +77,6 @@ bool recordable(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
          scheme == QLatin1String("file") || scheme == QLatin1String("ftp");
-}
-
-// Pages fetched from the network, which the Internet cache keeps.
-bool cacheable(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-         scheme == QLatin1String("ftp");
 }
 
 // The status code NavigateError reports for a failed load: the HTTP status,
@@ -288,25 +280,12 @@ void WebBrowserObject::finishLoad(bool succeeded, bool stopped, long statusCode)
     }
     fire(DISPID_DOCUMENTCOMPLETE, {dispatch(self), refVariant(&vUrl)});
     if (succeeded && recordable(url)) UrlHistoryStore().AddVisit(url.toString(), page_->title());
-    if (succeeded && cacheable(url)) recordInCache(url);
     if (designMode_)
       page_->runJavaScript(QStringLiteral("document.designMode = 'on';"), QWebEngineScript::ApplicationWorld);
   }
   // A progress of -1 tells the host that the download is over.
   fire(DISPID_PROGRESSCHANGE, {i4(-1), i4(kProgressMax)});
   fire(DISPID_DOWNLOADCOMPLETE, {});
-}
-
-void WebBrowserObject::recordInCache(const QUrl& url) {
-  // The markup comes later; by then the page may show another address or be gone.
-  QPointer<QWebEnginePage> page(page_);
-  page_->toHtml([page, url](const QString& html) {
-    if (!page || page->url() != url || html.isEmpty()) return;
-    // The file and the index are written on the cache's writer thread.
-    CacheStorePageLater(url.toString(), html,
-                        QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"),
-                        QStringLiteral("htm"));
-  });
 }
 
 void WebBrowserObject::onLoadProgress(int progress) {

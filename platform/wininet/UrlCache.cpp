@@ -286,8 +286,8 @@ void closeLocked() {
   s.db = nullptr;
 }
 
-// The writer thread of CacheStorePageLater: a queue of stores worked off in
-// order. It is started on first use and stopped by FinalizeUrlCache, after
+// The writer thread: a queue of jobs (removing the files of a large batch of
+// deletes) worked off in order. It is started on first use and stopped by FinalizeUrlCache, after
 // the queue ran empty; it is never left to a static destructor.
 struct Writer {
   std::mutex lock;
@@ -456,7 +456,10 @@ struct Encoded<char> {
 
 template <class Info, class Ch>
 BOOL fillEntryInfo(const Entry& e, Info* info, DWORD* size) {
-  const String localPath = e.localFile.isEmpty() ? String() : store().folder + QLatin1Char('/') + e.localFile;
+  // The engine's entries name their copies with the whole path.
+  const String localPath = e.localFile.isEmpty() || e.localFile.startsWith(QLatin1Char('/'))
+                               ? e.localFile
+                               : store().folder + QLatin1Char('/') + e.localFile;
   const Encoded<Ch> parts[4] = {Encoded<Ch>(e.url), Encoded<Ch>(localPath), Encoded<Ch>(e.headers),
                                 Encoded<Ch>(e.extension)};
   std::uint64_t needed = sizeof(Info);
@@ -551,6 +554,33 @@ std::shared_ptr<IUrlCacheSource> sourceOf(const String& url) {
   return nullptr;
 }
 
+std::shared_ptr<IUrlCacheSource>& contentSourceSlot() {
+  static std::shared_ptr<IUrlCacheSource> source;
+  return source;
+}
+
+std::shared_ptr<IUrlCacheSource> contentSource() {
+  std::lock_guard<std::mutex> guard(sourcesLock);
+  return contentSourceSlot();
+}
+
+// A plain address: one that no other store's prefix claims.
+bool isPlainAddress(const String& url) {
+  for (const Source& s : sourcesSnapshot())
+    if (url.startsWith(s.prefix, Qt::CaseInsensitive)) return false;
+  return true;
+}
+
+// The engine's records a search finds.
+std::vector<Entry> contentEntries(const SearchSpec& spec) {
+  std::vector<Entry> found;
+  const std::shared_ptr<IUrlCacheSource> source = contentSource();
+  if (!source || spec.group != 0) return found;
+  for (Entry& e : source->Records())
+    if (prefixMatches(e.url, spec.prefix) && typeMatches(e.type, spec.filter)) found.push_back(std::move(e));
+  return found;
+}
+
 // What the other stores add to a search. They are asked outside the cache's
 // lock: a store may take locks of its own.
 std::vector<Entry> sourceEntries(const SearchSpec& spec) {
@@ -598,12 +628,24 @@ HANDLE findFirst(const SearchSpec& spec, Info* info, DWORD* size) {
     }
     s.pending.reset();
   }
-  std::vector<Entry> others;
-  if (!found) others = sourceEntries(spec);
+  std::vector<Entry> others, engine;
+  if (!found) {
+    others = sourceEntries(spec);
+    engine = contentEntries(spec);
+  }
   std::lock_guard<std::mutex> guard(s.lock);
   if (!openLocked()) return failHandle(ERROR_INTERNET_INTERNAL_ERROR);
   if (!found) {
     state.entries = matchingEntries(spec);
+    if (!engine.empty()) {
+      // An address of both is the engine's.
+      QSet<String> engineUrls;
+      engineUrls.reserve(qsizetype(engine.size()));
+      for (const Entry& e : engine) engineUrls.insert(e.url);
+      std::erase_if(state.entries, [&](const Entry& e) { return engineUrls.contains(e.url); });
+      state.entries.insert(state.entries.end(), std::make_move_iterator(engine.begin()),
+                           std::make_move_iterator(engine.end()));
+    }
     state.entries.insert(state.entries.end(), std::make_move_iterator(others.begin()),
                          std::make_move_iterator(others.end()));
   }
@@ -692,6 +734,11 @@ void RegisterUrlCacheSource(const String& prefix, std::shared_ptr<IUrlCacheSourc
   std::vector<Source>& list = sources();
   std::erase_if(list, [&](const Source& s) { return s.prefix.compare(prefix, Qt::CaseInsensitive) == 0; });
   if (source) list.push_back({prefix, std::move(source)});
+}
+
+void RegisterUrlCacheContentSource(std::shared_ptr<IUrlCacheSource> source) {
+  std::lock_guard<std::mutex> guard(sourcesLock);
+  contentSourceSlot() = std::move(source);
 }
 
 String UrlCacheUserName() {
@@ -811,7 +858,9 @@ BOOL GetUrlCacheEntryInfoW(LPCWSTR url, INTERNET_CACHE_ENTRY_INFOW* info, DWORD*
   const String address = String::fromUtf16(url);
   Entry e;
   bool found = false;
-  {
+  if (const std::shared_ptr<IUrlCacheSource> engine = contentSource(); engine && isPlainAddress(address))
+    found = engine->Find(address, e);
+  if (!found) {
     std::lock_guard<std::mutex> guard(store().lock);
     if (!openLocked()) return fail(ERROR_INTERNET_INTERNAL_ERROR);
     found = loadEntry(address, e);
@@ -834,10 +883,15 @@ BOOL GetUrlCacheEntryInfoExW(LPCWSTR url, INTERNET_CACHE_ENTRY_INFOW* info, DWOR
 BOOL DeleteUrlCacheEntryW(LPCWSTR url) {
   if (url == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const String address = String::fromUtf16(url);
+  bool deleted = false;
+  if (const std::shared_ptr<IUrlCacheSource> engine = contentSource(); engine && isPlainAddress(address))
+    deleted = engine->Remove(address);
   {
     std::lock_guard<std::mutex> guard(store().lock);
     if (!openLocked(true)) return fail(ERROR_INTERNET_INTERNAL_ERROR);
-    if (deleteEntryLocked(address)) {
+    deleted = deleteEntryLocked(address) || deleted;
+    if (deleted) {
+      noteDeletedLocked(address);
       SetLastError(ERROR_SUCCESS);
       return TRUE;
     }
@@ -1093,12 +1147,6 @@ bool CacheStorePage(const String& url, const QByteArray& bytes, const String& he
       .bind(2, nowFileTime())
       .run();
   return true;
-}
-
-void CacheStorePageLater(const String& url, const String& text, const String& headers,
-                         const String& extension) {
-  // The text is converted on the writer, too: a large page takes a while.
-  enqueueStore([url, text, headers, extension] { CacheStorePage(url, text.toUtf8(), headers, extension); });
 }
 
 bool CacheWaitForStores(int timeoutMs) {

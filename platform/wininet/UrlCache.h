@@ -173,15 +173,9 @@ BOOL SetUrlCacheGroupAttributeA(GROUPID groupId, DWORD flags, DWORD attributes,
 // the file `extension` (without dot; empty: the address's own).
 bool CacheStorePage(const String& url, const QByteArray& bytes, const String& headers,
                     const String& extension);
-// The same for the text of a page (written as UTF-8), on the cache's own
-// writer thread, so that the caller does not wait for the file and the index.
-// Stores run one after the other in the order they were asked for; closing
-// the cache (FinalizeUrlCache) first finishes every store still waiting.
-void CacheStorePageLater(const String& url, const String& text, const String& headers,
-                         const String& extension);
-// Waits until every store asked for so far is done, and the removal of the
-// files of a large batch of deletes (below); false when `timeoutMs`
-// (negative: no limit) ran out first.
+// Waits until the cache's writer thread has removed the files of a large
+// batch of deletes (below); false when `timeoutMs` (negative: no limit) ran
+// out first.
 bool CacheWaitForStores(int timeoutMs = -1);
 
 // ---------------------------------------------------------------- other stores
@@ -213,6 +207,11 @@ class IUrlCacheSource {
 // Registers the store for addresses beginning with `prefix` (compared without
 // case), replacing one of the same prefix; null removes it.
 void RegisterUrlCacheSource(const String& prefix, std::shared_ptr<IUrlCacheSource> source);
+// Registers the browser engine's own HTTP cache, a store of plain addresses
+// (null removes it). Its records join every search of plain addresses; an
+// address that both it and the cache itself hold is listed and looked up
+// once, as the engine's; deleting an address deletes it from both.
+void RegisterUrlCacheContentSource(std::shared_ptr<IUrlCacheSource> source);
 // The user named in cookie and visit addresses: the login name.
 String UrlCacheUserName();
 // A time as a FILETIME value; 0 for an invalid time.

@@ -25,13 +25,17 @@ using IECache::TIECache;
 
 namespace {
 
-// An empty cache for each test.
+// An empty cache for each test: the cache's own store, and what the engine
+// keeps of the pages earlier tests loaded.
 void EmptyCache() {
   InitializeWinInet();
   UrlHistoryStore().Clear();
   FinalizeUrlCache();
   QDir(UrlCacheFolder()).removeRecursively();
   InitializeUrlCache();
+  TIECache cache(nullptr);
+  cache.SetSearchPattern(IECache::spUrl);
+  cache.DeleteAllEntries();
 }
 
 QStringList CacheFolderFiles() {
@@ -311,19 +315,24 @@ TEST_F(IECacheBrowserTest, EachPatternListsItsKindOfWhatTheBrowserRecorded) {
   const QString cookie = QStringLiteral("Cookie:%1@127.0.0.1/").arg(user);
   const QString visit = QStringLiteral("Visited: %1@%2").arg(user, page);
   ASSERT_TRUE(testsupport::waitFor([&] { return listed(IECache::spCookies) == QStringList{cookie}; }));
-  // The page's second load is a use of its entry (the engine hands over the
-  // page's markup a moment after the load).
-  ASSERT_TRUE(
-      testsupport::waitFor([&] { return cache.QueryEntryInfo(page) == 0 && cache.EntryInfo.UseCount == 2; }));
+  // The page is the engine's cache entry, as the server sent it (the engine
+  // keeps no cookies in its entries).
+  ASSERT_TRUE(testsupport::waitFor([&] { return cache.QueryEntryInfo(page) == 0; }));
+  EXPECT_TRUE(cache.EntryInfo.HeaderInfo.contains(QStringLiteral("Content-Type: text/html\r\n")))
+      << cache.EntryInfo.HeaderInfo.toStdString();
+  EXPECT_GT(cache.EntryInfo.LastAccess, EncodeDate(2020, 1, 1));
+  EXPECT_EQ(testsupport::readFile(cache.EntryInfo.LocalFile),
+            QByteArray("<html><head><title>set</title></head><body>set</body></html>"));
 
-  EXPECT_EQ(listed(IECache::spUrl), QStringList{page});
+  // Plain addresses: the page and what else the engine fetched (its icon).
+  const QStringList plain = listed(IECache::spUrl);
+  EXPECT_TRUE(plain.contains(page)) << plain.join(QLatin1Char(' ')).toStdString();
+  for (const QString& url : plain)
+    EXPECT_TRUE(url.startsWith(server.url(QStringLiteral("/")))) << url.toStdString();
   EXPECT_EQ(listed(IECache::spHistory), QStringList{visit});
-  EXPECT_EQ(listed(IECache::spAll), QStringList({page, visit, cookie}));
+  EXPECT_EQ(listed(IECache::spAll), plain + QStringList({visit, cookie}));
 
   // The visit counts visits.
-  ASSERT_EQ(cache.QueryEntryInfo(page), 0u);
-  EXPECT_EQ(cache.EntryInfo.HitRate, 2u);
-  EXPECT_GT(cache.EntryInfo.LastAccess, EncodeDate(2020, 1, 1));
   ASSERT_EQ(cache.QueryEntryInfo(visit), 0u);
   EXPECT_EQ(cache.EntryInfo.EntryType, URLHISTORY_CACHE_ENTRY);
   EXPECT_EQ(cache.EntryInfo.HitRate, 2u);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "EmbeddedWB/Source/IECache.h"
 #include "app/FullScreen.h"
 #include "app/Menu.h"
 #include "platform/shell/UrlHistory.h"
@@ -29,6 +30,12 @@ class CacheTab : public apptest::AppTest {
     QDir(UrlCacheFolder()).removeRecursively();
     InitializeUrlCache();
     UrlHistoryStore().Clear();
+    // What the engine keeps of earlier tests' pages goes too.
+    {
+      IECache::TIECache cache(nullptr);
+      cache.SetSearchPattern(IECache::spUrl);
+      cache.DeleteAllEntries();
+    }
     Application->CreateForm(Menu::MyMenuForm);
     Application->CreateForm(FullScreenForm);
     f = FullScreenForm;
