@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ReadEngineCacheIndex(bytes);
   QByteArray decoded;
-  for (const char* coding : {"gzip", "deflate", "br", ""}) DecodeContentCoding(bytes, QLatin1String(coding), decoded);
+  for (const char* coding : {"gzip", "deflate", "br", ""})
+    DecodeContentCoding(bytes, QLatin1String(coding), decoded);
 
   // The same bytes as the one entry of a cache folder.
   const QString folder = root + QStringLiteral("/Cache_Data");
@@ -56,15 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int emptied = 0;
   EngineCacheSource source(folder, copies, [&] { ++emptied; });
   const std::vector<UrlCacheRecord> records = source.Records();
-  Check(records.size() == (read == EngineEntryRead::Ok ? 1u : 0u), "a readable entry is listed, nothing else");
+  Check(records.size() == (read == EngineEntryRead::Ok ? 1u : 0u),
+        "a readable entry is listed, nothing else");
   if (!records.empty()) {
     const String url = records.front().url;
     Check(url == entry.url, "the listing reads what the reader reads", url);
     UrlCacheRecord found;
     Check(source.Find(url, found), "a listed address is found", url);
     for (const QString& path : filesUnder(root))
-      Check(path.startsWith(folder + QLatin1Char('/')) || path == found.localFile, "nothing is written elsewhere",
-            path);
+      Check(path.startsWith(folder + QLatin1Char('/')) || path == found.localFile,
+            "nothing is written elsewhere", path);
     Check(source.Remove(url), "a listed address is removed", url);
     Check(emptied == 1 && filesUnder(root).isEmpty(), "removing the last entry leaves nothing", url);
   }

@@ -125,14 +125,16 @@ TEST(EngineCacheReader, FindsTheAddressInEveryFormOfKey) {
   };
   for (const auto& [key, url] : keys) {
     EngineCacheEntry e;
-    ASSERT_EQ(ReadEngineCacheEntry(entryFile(key, "body", headers), e), EngineEntryRead::Ok) << key.constData();
+    ASSERT_EQ(ReadEngineCacheEntry(entryFile(key, "body", headers), e), EngineEntryRead::Ok)
+        << key.constData();
     EXPECT_EQ(e.url, url);
     EXPECT_EQ(e.bodySize, 4);
     EXPECT_EQ(e.responseTime, 133000000000000000LL);
   }
   // A key that names no address is no entry of ours to show.
   EngineCacheEntry e;
-  EXPECT_EQ(ReadEngineCacheEntry(entryFile("1/0/no address here", "b", headers), e), EngineEntryRead::Damaged);
+  EXPECT_EQ(ReadEngineCacheEntry(entryFile("1/0/no address here", "b", headers), e),
+            EngineEntryRead::Damaged);
 }
 
 TEST(EngineCacheReader, ForeignDamagedAndTruncatedFilesReadAsNothing) {
@@ -214,8 +216,8 @@ TEST(EngineCacheReader, IndexGivesTheLastUseOfEachEntry) {
   ASSERT_EQ(lastUse.size(), 2u);
   EXPECT_EQ(lastUse.at(0x2222), FileTimeValue(QDateTime::fromSecsSinceEpoch(1700000000 + 0x2222)));
   // The engine's empty index, and nonsense.
-  EXPECT_TRUE(ReadEngineCacheIndex(testsupport::readFile(
-                                       QStringLiteral(NOCTIVANE_SOURCE_DIR "/tests/fuzz/corpus/enginecache/index")))
+  EXPECT_TRUE(ReadEngineCacheIndex(testsupport::readFile(QStringLiteral(
+                                       NOCTIVANE_SOURCE_DIR "/tests/fuzz/corpus/enginecache/index")))
                   .empty());
   EXPECT_TRUE(ReadEngineCacheIndex(index.left(30)).empty());
   QByteArray many = index;
@@ -251,11 +253,12 @@ class EngineCacheFolder : public ::testing::Test {
 }  // namespace
 
 TEST_F(EngineCacheFolder, ListsWhatItCanReadAndCopiesBodiesDecoded) {
-  const QByteArray page = QByteArray("<html><body>").append(QByteArray("word ").repeated(100)).append("</body></html>");
+  const QByteArray page =
+      QByteArray("<html><body>").append(QByteArray("word ").repeated(100)).append("</body></html>");
   write("1/0/http://h.example/page",
         entryFile("1/0/http://h.example/page", gzipped(page),
-                  headersOf({"HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8", "Content-Encoding: gzip",
-                             "Expires: Thu, 01 Jan 2037 00:00:00 GMT"})));
+                  headersOf({"HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8",
+                             "Content-Encoding: gzip", "Expires: Thu, 01 Jan 2037 00:00:00 GMT"})));
   write("1/0/http://h.example/data.bin",
         entryFile("1/0/http://h.example/data.bin", "\x01\x02", headersOf({"HTTP/1.1 200 OK"})));
   // Neither of these is listed; the folder's other files are none of its entries.
@@ -286,8 +289,10 @@ TEST_F(EngineCacheFolder, ListsWhatItCanReadAndCopiesBodiesDecoded) {
 }
 
 TEST_F(EngineCacheFolder, RemovingDeletesTheEntrysFilesAndTellsWhenNoneIsLeft) {
-  const QByteArray a = "1/0/http://h.example/a.css", b = "1/0/_dk_http://x.example http://x.example http://h.example/b.js";
-  const QString fileA = write(a, entryFile(a, "a{}", headersOf({"HTTP/1.1 200 OK", "Content-Type: text/css"})));
+  const QByteArray a = "1/0/http://h.example/a.css",
+                   b = "1/0/_dk_http://x.example http://x.example http://h.example/b.js";
+  const QString fileA =
+      write(a, entryFile(a, "a{}", headersOf({"HTTP/1.1 200 OK", "Content-Type: text/css"})));
   const QString fileB = write(b, entryFile(b, "b()", headersOf({"HTTP/1.1 200 OK"})));
   const QString stemB = fileB.chopped(2);
   testsupport::writeFile(stemB + QStringLiteral("_1"), "second stream");
@@ -323,7 +328,8 @@ TEST_F(EngineCacheFolder, JoinsTheCachesListingAndWinsOverItsOwnEntry) {
   std::vector<char> buffer(8192);
   auto* info = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
   DWORD size = DWORD(buffer.size());
-  HANDLE find = FindFirstUrlCacheEntryExW(nullptr, 0, NORMAL_CACHE_ENTRY, 0, info, &size, nullptr, nullptr, nullptr);
+  HANDLE find =
+      FindFirstUrlCacheEntryExW(nullptr, 0, NORMAL_CACHE_ENTRY, 0, info, &size, nullptr, nullptr, nullptr);
   ASSERT_TRUE(find);
   do {
     listed << QString::fromUtf16(info->lpszSourceUrlName);
