@@ -83,7 +83,7 @@ target() {
 
 echo
 echo "load average at the start: $load ($cores cores); read the figures from a quiet machine (load under 1)"
-printf '%-58s %-26s %-26s %8s %8s  %s\n' benchmark figure baseline ratio target holds
+printf '%-58s %-30s %-30s %8s %8s  %s\n' benchmark figure baseline ratio target holds
 printf '%.0s-' {1..140}
 echo
 while IFS=$'\t' read -r name figure baseline ratio; do
@@ -96,7 +96,7 @@ while IFS=$'\t' read -r name figure baseline ratio; do
       ok = (op == "<=" && r <= b) || (op == "<" && r < b) || (op == ">=" && r >= b) || (op == ">" && r > b);
       print ok ? "yes" : "NO" }')
   fi
-  printf '%-58s %-26s %-26s %8s %8s  %s\n' "$name" "$figure" "$baseline" "$ratio" "$t" "$holds"
+  printf '%-58s %-30s %-30s %8s %8s  %s\n' "$name" "$figure" "$baseline" "$ratio" "$t" "$holds"
 done <<<"$results"
 for b in "${failed[@]}"; do
   echo "$b failed; its output:"
