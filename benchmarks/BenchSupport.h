@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -63,6 +64,41 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The spread of a series: the distance between its quartiles, in per cent
+// of its median.
+inline double SpreadPercent(std::vector<double> v) {
+  if (v.size() < 2) return 0;
+  std::sort(v.begin(), v.end());
+  const auto at = [&v](double q) {
+    const double pos = q * double(v.size() - 1);
+    const size_t lo = size_t(pos);
+    const size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
+  };
+  const double median = Median(v);
+  return median > 0 ? (at(0.75) - at(0.25)) / median * 100 : 0;
+}
+
+// One machine-readable line for scripts/bench.sh: the figure's name, the
+// figure and its baseline (medians, with their spreads) and the ratio the
+// target is set on.
+inline void PrintResult(const char* name, const std::vector<double>& figure,
+                        const std::vector<double>& baseline, double ratio, const char* unit = "ms") {
+  std::printf("RESULT\t%s\t%.3g %s (spread %.0f%%)\t%.3g %s (spread %.0f%%)\t%.2f\n", name, Median(figure),
+              unit, SpreadPercent(figure), Median(baseline), unit, SpreadPercent(baseline), ratio);
+  std::fflush(stdout);
+}
+
+// The same for figures whose spread is read elsewhere (a series of pages of
+// several sizes): the spread given is that of the ratio of each round.
+inline void PrintResultOfRounds(const char* name, const std::vector<double>& figure,
+                                const std::vector<double>& baseline, double ratio,
+                                const std::vector<double>& roundRatios) {
+  std::printf("RESULT\t%s\t%.3g ms (rounds' spread %.0f%%)\t%.3g ms\t%.2f\n", name, Median(figure),
+              SpreadPercent(roundRatios), Median(baseline), ratio);
+  std::fflush(stdout);
 }
 
 }  // namespace bench

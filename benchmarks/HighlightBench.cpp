@@ -118,35 +118,50 @@ int main(int argc, char** argv) {
   bare.show();
   QCoreApplication::processEvents();
 
-  // Each run starts from the page shown as plain text, laid out whole.
+  // Each run of the editor starts from the page shown as plain text, laid
+  // out whole, each run of the bare view from an empty view; the two take
+  // turns, and each goes first in every other round.
   const auto editorRun = [&](bool whole) {
-    return MedianSeconds(
-        [&] {
-          editor->HighlightAsHtml();
-          Paint(editor->TextEdit(), whole);
-        },
-        [&] {
-          editor->SetPlainText(true);
-          editor->SetText(text);
-          Paint(editor->TextEdit(), true);
-        });
+    editor->SetPlainText(true);
+    editor->SetText(text);
+    Paint(editor->TextEdit(), true);
+    QElapsedTimer t;
+    t.start();
+    editor->HighlightAsHtml();
+    Paint(editor->TextEdit(), whole);
+    return double(t.nsecsElapsed()) / 1e9;
   };
   const auto bareRun = [&](bool whole) {
-    return MedianSeconds(
-        [&] {
-          bare.setPlainText(text);
-          Paint(&bare, whole);
-        },
-        [&] {
-          bare.clear();
-          Paint(&bare, true);
-        });
+    bare.clear();
+    Paint(&bare, true);
+    QElapsedTimer t;
+    t.start();
+    bare.setPlainText(text);
+    Paint(&bare, whole);
+    return double(t.nsecsElapsed()) / 1e9;
   };
   for (const bool whole : {false, true}) {
-    const double coloured = editorRun(whole);
-    const double shown = bareRun(whole);
-    std::printf("(b) %s: coloured in the editor %.3f s, bare view %.3f s, ratio %.1f (target: ratio <= 20)\n",
-                whole ? "whole text laid out" : "first screen painted", coloured, shown, coloured / shown);
+    std::vector<double> coloured, shown;
+    for (int i = 0; i < kRuns; ++i) {
+      if (i % 2 == 0) {
+        coloured.push_back(editorRun(whole));
+        shown.push_back(bareRun(whole));
+      } else {
+        shown.push_back(bareRun(whole));
+        coloured.push_back(editorRun(whole));
+      }
+    }
+    const double ratio = bench::Median(coloured) / bench::Median(shown);
+    std::printf(
+        "(b) %s: coloured in the editor %.3f s (spread %.0f%%), bare view %.3f s (spread %.0f%%), ratio %.1f "
+        "(target: ratio <= 20)\n",
+        whole ? "whole text laid out" : "first screen painted", bench::Median(coloured),
+        bench::SpreadPercent(coloured), bench::Median(shown), bench::SpreadPercent(shown), ratio);
+    if (!whole) {
+      for (double& v : coloured) v *= 1000;
+      for (double& v : shown) v *= 1000;
+      bench::PrintResult("HighlightBench (b) first screen vs bare QTextEdit", coloured, shown, ratio);
+    }
   }
   return 0;
 }

@@ -189,7 +189,7 @@ struct Series {
   std::vector<double> hostBySize[std::size(kPages)], bareBySize[std::size(kPages)];
 };
 
-void PrintSeries(const char* title, const Series& s) {
+void PrintSeries(const char* title, const char* kind, const Series& s) {
   std::printf("%s, %zu navigations of each (median ms per navigation):\n", title, s.host.size());
   std::printf("  %-28s %8s %8s %8s %8s\n", "", "all", kPages[0].name, kPages[1].name, kPages[2].name);
   std::printf("  %-28s %8.1f", "(a) main window's browser", Median(s.host));
@@ -203,8 +203,20 @@ void PrintSeries(const char* title, const Series& s) {
   std::printf("\n  %-28s %8.2f", "ratio a / b", Median(s.host) / Median(s.bare));
   for (size_t i = 0; i < std::size(kPages); ++i)
     std::printf(" %8.2f", Median(s.hostBySize[i]) / Median(s.bareBySize[i]));
+  std::printf("\n  %-28s %7.0f%%", "spread (a)", bench::SpreadPercent(s.host));
+  for (const auto& v : s.hostBySize) std::printf(" %7.0f%%", bench::SpreadPercent(v));
+  std::printf("\n  %-28s %7.0f%%", "spread (b)", bench::SpreadPercent(s.bare));
+  for (const auto& v : s.bareBySize) std::printf(" %7.0f%%", bench::SpreadPercent(v));
   std::printf("\n");
-  std::fflush(stdout);
+  const QByteArray all = QByteArray("NavigateBench ") + kind + " all";
+  const QByteArray small = QByteArray("NavigateBench ") + kind + " " + kPages[0].name;
+  const QByteArray overhead = QByteArray("NavigateBench ") + kind + " overhead per navigation (ms)";
+  std::vector<double> rounds;
+  for (size_t i = 0; i < s.host.size(); ++i) rounds.push_back(s.host[i] / std::max(s.bare[i], 0.001));
+  bench::PrintResultOfRounds(all.constData(), s.host, s.bare, Median(s.host) / Median(s.bare), rounds);
+  bench::PrintResult(small.constData(), s.hostBySize[0], s.bareBySize[0],
+                     Median(s.hostBySize[0]) / Median(s.bareBySize[0]));
+  bench::PrintResultOfRounds(overhead.constData(), s.host, s.bare, Median(s.pairs), rounds);
 }
 
 // `navigations` navigations of each browser over the pages in turn, one of
@@ -307,8 +319,8 @@ int Run(int navigations, const QString& work) {
           !RunSeries(host, bare, fileUrls, navigations, file)) {
         result = 1;
       } else {
-        PrintSeries("Pages from a loopback HTTP server", http);
-        PrintSeries("Pages from file:// addresses", file);
+        PrintSeries("Pages from a loopback HTTP server", "HTTP", http);
+        PrintSeries("Pages from file:// addresses", "file://", file);
       }
     }
   }

@@ -7,7 +7,8 @@
 //       the last 21 days), entering every period and every site in turn,
 //       against reading the same page rows with one SQLite query per level
 //       on the store's file.
-// It prints both ratios and the slowest level in milliseconds.
+// Each side runs several times, taking turns; it prints the medians, their
+// spreads, both ratios and the slowest level in milliseconds.
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -22,21 +23,20 @@
 
 #include "EmbeddedWB/Source/FavoritesListView.h"
 #include "EmbeddedWB/Source/HistoryListView.h"
+#include "benchmarks/BenchSupport.h"
 #include "platform/classlib/Forms.h"
 #include "platform/rtl/Folders.h"
 #include "platform/shell/UrlHistory.h"
 
 namespace {
 
+constexpr int kRuns = 5;
+
 void paint(TCustomListView* list) { static_cast<QTreeView*>(list->Widget())->viewport()->repaint(); }
 
-double favoritesRatio() {
-  const QString dir = SpecialFolderPath(CSIDL_FAVORITES);
-  QDir().mkpath(dir);
-  for (int i = 0; i < 5000; ++i) {
-    QFile f(dir + QStringLiteral("/Shortcut %1.url").arg(i, 4, 10, QLatin1Char('0')));
-    if (f.open(QIODevice::WriteOnly)) f.write("[InternetShortcut]\r\nURL=http://127.0.0.1/\r\n");
-  }
+// The favorites list view on a shown form, from its making to its first
+// screen of rows painted.
+double favoritesView(int& rows) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 300, 600);
   form.Show();
@@ -47,18 +47,49 @@ double favoritesRatio() {
   list->SetParent(&form);
   list->Loaded();
   paint(list);
-  const double viewMs = timer.nsecsElapsed() / 1e6;
+  const double ms = timer.nsecsElapsed() / 1e6;
+  rows = list->Items()->Count();
+  return ms;
+}
 
-  timer.restart();
-  QStringList names;
+double favoritesListing(const QString& dir, qsizetype& names) {
+  QElapsedTimer timer;
+  timer.start();
+  QStringList found;
   for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot,
                                                        QDir::DirsFirst | QDir::Name | QDir::IgnoreCase))
-    names << info.completeBaseName();
-  const double dirMs = timer.nsecsElapsed() / 1e6;
-  std::printf("(a) favorites: list view %.1f ms (%d rows), QDir %.1f ms (%lld names), ratio %.1f\n", viewMs,
-              list->Items()->Count(), dirMs, static_cast<long long>(names.size()),
-              viewMs / std::max(dirMs, 0.01));
-  return viewMs / std::max(dirMs, 0.01);
+    found << info.completeBaseName();
+  names = found.size();
+  return timer.nsecsElapsed() / 1e6;
+}
+
+double favoritesRatio() {
+  const QString dir = SpecialFolderPath(CSIDL_FAVORITES);
+  QDir().mkpath(dir);
+  for (int i = 0; i < 5000; ++i) {
+    QFile f(dir + QStringLiteral("/Shortcut %1.url").arg(i, 4, 10, QLatin1Char('0')));
+    if (f.open(QIODevice::WriteOnly)) f.write("[InternetShortcut]\r\nURL=http://127.0.0.1/\r\n");
+  }
+  std::vector<double> view, listing;
+  int rows = 0;
+  qsizetype names = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    if (run % 2 == 0) {
+      view.push_back(favoritesView(rows));
+      listing.push_back(favoritesListing(dir, names));
+    } else {
+      listing.push_back(favoritesListing(dir, names));
+      view.push_back(favoritesView(rows));
+    }
+  }
+  const double ratio = bench::Median(view) / std::max(bench::Median(listing), 0.01);
+  std::printf(
+      "(a) favorites: list view %.1f ms (spread %.0f%%, %d rows), QDir %.1f ms (spread %.0f%%, %lld names), "
+      "ratio %.1f\n",
+      bench::Median(view), bench::SpreadPercent(view), rows, bench::Median(listing),
+      bench::SpreadPercent(listing), static_cast<long long>(names), ratio);
+  bench::PrintResult("ShellListsBench (a) favorites vs QDir listing", view, listing, ratio);
+  return ratio;
 }
 
 void fillHistory() {
@@ -124,21 +155,26 @@ double queryLevels(const std::vector<std::pair<QDateTime, QDateTime>>& periods, 
   return timer.nsecsElapsed() / 1e6;
 }
 
-double historyRatio() {
-  fillHistory();
+struct HistoryWalk {
+  double ms = 0, entering = 0, slowest = 0;
+  int periods = 0, pages = 0;
+};
+
+// A history list view on a shown form entering every period and every site
+// in turn and going back up from each.
+HistoryWalk historyView() {
   TForm form(nullptr);
   form.SetBounds(0, 0, 300, 600);
   form.Show();
+  HistoryWalk walk;
   QElapsedTimer timer, level;
   timer.start();
-  double slowest = 0, entering = 0;
-  int pages = 0;
   auto timed = [&](auto&& step) {
     level.restart();
     step();
     const double ms = level.nsecsElapsed() / 1e6;
-    slowest = std::max(slowest, ms);
-    entering += ms;
+    walk.slowest = std::max(walk.slowest, ms);
+    walk.entering += ms;
   };
   auto* list = new HistoryListView::THistoryListView(&form);
   list->SetBounds(0, 0, 300, 600);
@@ -147,8 +183,8 @@ double historyRatio() {
     list->Loaded();
     paint(list);
   });
-  const int periods = list->Items()->Count();
-  for (int p = 0; p < periods; ++p) {
+  walk.periods = list->Items()->Count();
+  for (int p = 0; p < walk.periods; ++p) {
     list->SetItemIndex(p);
     timed([&] {
       list->DblClick();
@@ -161,23 +197,46 @@ double historyRatio() {
         list->DblClick();
         paint(list);
       });
-      pages += list->Items()->Count();
+      walk.pages += list->Items()->Count();
       list->Perform(WM_KEYDOWN, VK_BACK, 0);
     }
     list->Perform(WM_KEYDOWN, VK_BACK, 0);
   }
-  const double viewMs = timer.nsecsElapsed() / 1e6;
+  walk.ms = timer.nsecsElapsed() / 1e6;
+  return walk;
+}
+
+double historyRatio() {
+  fillHistory();
   std::vector<std::pair<QDateTime, QDateTime>> ranges;
   for (THistoryPeriod p : {hpToday, hpThisWeek, hpLastWeek, hpTwoWeeksAgo, hpThreeWeeksAgo})
     ranges.push_back(HistoryPeriodRange(p));
+  std::vector<double> view, entering, sql;
+  HistoryWalk walk;
   int rows = 0;
-  const double sqlMs = queryLevels(ranges, rows);
+  for (int run = 0; run < kRuns; ++run) {
+    if (run % 2 == 0) {
+      walk = historyView();
+      sql.push_back(queryLevels(ranges, rows));
+    } else {
+      sql.push_back(queryLevels(ranges, rows));
+      walk = historyView();
+    }
+    view.push_back(walk.ms);
+    entering.push_back(walk.entering);
+  }
+  const double sqlMs = std::max(bench::Median(sql), 0.01);
+  const double ratio = bench::Median(view) / sqlMs;
   std::printf(
-      "(b) history: list view %.1f ms (%d periods, %d page rows; %.1f ms of it entering levels, the rest "
-      "going back up), SQLite %.1f ms (%d rows), ratio %.1f (entering only %.1f), slowest level %.1f ms\n",
-      viewMs, periods, pages, entering, sqlMs, rows, viewMs / std::max(sqlMs, 0.01),
-      entering / std::max(sqlMs, 0.01), slowest);
-  return viewMs / std::max(sqlMs, 0.01);
+      "(b) history: list view %.1f ms (spread %.0f%%, %d periods, %d page rows; %.1f ms of it entering "
+      "levels, "
+      "the rest going back up), SQLite %.1f ms (spread %.0f%%, %d rows), ratio %.1f (entering only %.1f), "
+      "slowest level %.1f ms\n",
+      bench::Median(view), bench::SpreadPercent(view), walk.periods, walk.pages, bench::Median(entering),
+      bench::Median(sql), bench::SpreadPercent(sql), rows, ratio, bench::Median(entering) / sqlMs,
+      walk.slowest);
+  bench::PrintResult("ShellListsBench (b) history vs one SQLite query per level", view, sql, ratio);
+  return ratio;
 }
 
 }  // namespace
@@ -196,7 +255,7 @@ int main(int argc, char** argv) {
   // BENCH_HISTORY_ONLY leaves (a) out (for profiling the history part).
   const double a = qEnvironmentVariableIsSet("BENCH_HISTORY_ONLY") ? 0 : favoritesRatio();
   const double b = historyRatio();
-  std::printf("ratios: (a) %.1f (target at most 10), (b) %.1f (target at most 25)\n", a, b);
+  std::printf("ratios: (a) %.1f (target at most 5), (b) %.1f (target at most 12)\n", a, b);
   FavoritesListView::finalize();
   HistoryListView::finalize();
   FinalizeForms();

@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+#include "benchmarks/BenchSupport.h"
 #include "platform/rtl/Registry.h"
 
 namespace {
@@ -101,16 +102,12 @@ std::optional<double> TimeChild(const QString& program, const QStringList& args,
   return result;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::Median;
 
 void PrintRow(const char* name, const std::vector<double>& v) {
   std::printf("%-34s", name);
   for (double ms : v) std::printf(" %7.0f", ms);
-  std::printf("   median %7.0f ms\n", Median(v));
+  std::printf("   median %7.0f ms, spread %.0f%%\n", Median(v), bench::SpreadPercent(v));
 }
 
 int RunBenchmark(int argc, char** argv, int runs) {
@@ -178,6 +175,7 @@ int RunBenchmark(int argc, char** argv, int runs) {
   PrintRow("(a) Noctivane main window", full);
   PrintRow("(b) bare QWebEngineView", bare);
   std::printf("ratio a/b: %.2f\n", Median(full) / Median(bare));
+  bench::PrintResult("StartupBench main window vs bare view", full, bare, Median(full) / Median(bare));
   return 0;
 }
 

@@ -74,10 +74,11 @@ void TShellListView::FillFolder(LPITEMIDLIST list, TLevel* kept) {
     const HRESULT listed = ShellFolderItems(folder.Get(), EnumFlags(), found);
     if (FAILED(listed)) PidlFree(list);
     OleCheck(listed);
-    std::vector<QByteArray> listing;
-    listing.reserve(found.size());
+    // Each item list carries its own size, so the lists one after the other
+    // tell the same items apart as well as a list of them.
+    QByteArray listing;
     for (LPITEMIDLIST relative : found)
-      listing.emplace_back(reinterpret_cast<const char*>(relative), qsizetype(PidlSize(relative)));
+      listing.append(reinterpret_cast<const char*>(relative), qsizetype(PidlSize(relative)));
     currentFolder_ = folder;
     ClearItems();
     if (kept && kept->Listed == listing) {

@@ -59,7 +59,7 @@ class TShellListView : public TCustomListView {
   // The rows of a folder above the one shown, kept from the way down, and
   // what the folder listed then.
   struct TLevel {
-    std::vector<QByteArray> Listed;
+    QByteArray Listed;  // the item lists of the level, one after the other
     std::vector<std::unique_ptr<TItem>> Items;
   };
 
@@ -108,7 +108,7 @@ class TShellListView : public TCustomListView {
   ComPtr<IShellFolder> currentFolder_;
   std::vector<std::unique_ptr<TItem>> items_;
   // What the folder shown listed, and the levels above it, outermost first.
-  std::vector<QByteArray> listed_;
+  QByteArray listed_;
   std::vector<TLevel> levels_;
   int depth_ = 0;
 };

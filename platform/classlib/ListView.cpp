@@ -58,6 +58,37 @@ class TListViewModel : public QAbstractTableModel {
   QPointer<TCustomListView> list_;
 };
 
+// The column headers. The view asks for their size on every new count of
+// rows, which resets the headers with the rows; it is measured again only
+// when what it is made of (captions, font, style) changed.
+class TListHeader : public QHeaderView {
+ public:
+  explicit TListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    // As the view's own headers start.
+    setSectionsMovable(true);
+    setStretchLastSection(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+
+  QSize sizeHint() const override {
+    QString key = font().key() + QLatin1Char('\n') + QString::number(quintptr(style())) + QLatin1Char('\n') +
+                  QString::number(count()) + QLatin1Char(isSortIndicatorShown() ? 's' : '-');
+    if (QAbstractItemModel* m = model())
+      for (int i = 0; i < count(); ++i)
+        key += QLatin1Char('\n') + QString::number(isSectionHidden(i)) +
+               m->headerData(i, orientation(), Qt::DisplayRole).toString();
+    if (key != measuredFor_) {
+      measured_ = QHeaderView::sizeHint();
+      measuredFor_ = key;
+    }
+    return measured_;
+  }
+
+ private:
+  mutable QSize measured_;
+  mutable QString measuredFor_;
+};
+
 // The report view; it hints each screen of rows before painting it and hands
 // typed text to the list's search.
 class TListViewWidget : public QTreeView {
@@ -245,6 +276,7 @@ TCustomListView::~TCustomListView() { Destroying(); }
 
 QWidget* TCustomListView::CreateWidget() {
   auto* view = new TListViewWidget(this);
+  view->setHeader(new TListHeader(view));
   model_ = new TListViewModel(this, view);
   view->setModel(model_);
   view->setItemDelegate(new TListViewDelegate(this, view));

@@ -28,6 +28,17 @@
 
 namespace {
 
+// The page's property holding the content type learnt when its document
+// committed: the address and whether it is markup.
+constexpr char kLearntContentType[] = "noctivane_learntContentType";
+
+// Whether a document of that content type shows markup.
+bool IsMarkupType(const QString& type) {
+  const QString mime = type.toLower();
+  return mime.isEmpty() || mime == QLatin1String("text/html") ||
+         mime == QLatin1String("application/xhtml+xml");
+}
+
 // Zoom factors of the five text sizes.
 constexpr double kTextSizeFactors[5] = {0.625, 0.8, 1.0, 1.2, 1.5};
 constexpr int kMinOpticalZoom = 10;
@@ -543,11 +554,16 @@ class LiveDocument final
     // is still busy with the load that made it (a hidden browser at start-up).
     if (url.isEmpty() || url.scheme() == QLatin1String("about")) return true;
     if (url == typeUrl_ && !page_->isLoading()) return typeIsHtml_;
+    // Learnt when the document committed (LearnPageContentType).
+    const QVariantList learnt = page_->property(kLearntContentType).toList();
+    if (learnt.size() == 2 && learnt[0].toUrl() == url && !page_->isLoading()) {
+      typeUrl_ = url;
+      typeIsHtml_ = learnt[1].toBool();
+      return typeIsHtml_;
+    }
     QVariant type;
     if (!RunPageScript(page_, QStringLiteral("document.contentType"), &type)) return true;
-    const QString mime = type.toString().toLower();
-    const bool html = mime.isEmpty() || mime == QLatin1String("text/html") ||
-                      mime == QLatin1String("application/xhtml+xml");
+    const bool html = IsMarkupType(type.toString());
     if (page_ && !page_->isLoading()) {
       typeUrl_ = url;
       typeIsHtml_ = html;
@@ -638,6 +654,21 @@ class LiveDocument final
 };
 
 }  // namespace
+
+void LearnPageContentType(QWebEnginePage* page) {
+  if (!page) return;
+  const QUrl url = page->url();
+  page->setProperty(kLearntContentType, QVariant());
+  if (url.isEmpty() || url.scheme() == QLatin1String("about")) return;
+  QPointer<QWebEnginePage> guard(page);
+  page->runJavaScript(
+      QStringLiteral("document.contentType"), QWebEngineScript::ApplicationWorld,
+      [guard, url](const QVariant& type) {
+        // An answer about an address no longer shown is dropped.
+        if (!guard || guard->url() != url || !type.isValid()) return;
+        guard->setProperty(kLearntContentType, QVariantList{url, IsMarkupType(type.toString())});
+      });
+}
 
 bool RunPageScript(QWebEnginePage* page, const QString& script, QVariant* result, int timeoutMs) {
   if (!page) return false;

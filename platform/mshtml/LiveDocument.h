@@ -26,6 +26,12 @@ bool RunPageScript(QWebEnginePage* page, const QString& script, QVariant* result
 // loads after `timeoutMs` or went away.
 bool WaitWhilePageLoads(QWebEnginePage* page, int timeoutMs = kPageScriptTimeoutMs);
 
+// Asks the page, without waiting, for the content type of the document it
+// has just committed; a document interface asked for once the page is
+// complete then knows whether it shows markup without asking the page and
+// waiting. Call when a navigation commits.
+void LearnPageContentType(QWebEnginePage* page);
+
 // The page's current markup: the doctype, then the document element's outer
 // HTML. False when the page could not answer.
 bool PageHtml(QWebEnginePage* page, QString& html);

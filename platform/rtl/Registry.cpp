@@ -31,16 +31,22 @@ struct RegKey {
   std::vector<RegValue> values;  // in the order they were created
   std::vector<RegKey> subkeys;   // sorted case-insensitively
 
+  // The first subkey not before `childName`; the subkeys stay sorted, so a
+  // key with many subkeys (the classes) is searched, not walked.
+  std::vector<RegKey>::iterator lowerBound(const String& childName) {
+    return std::lower_bound(
+        subkeys.begin(), subkeys.end(), childName,
+        [](const RegKey& key, const String& name) { return AnsiCompareText(key.name, name) < 0; });
+  }
+
   RegKey* child(const String& childName) {
-    for (RegKey& key : subkeys)
-      if (AnsiSameText(key.name, childName)) return &key;
-    return nullptr;
+    const auto at = lowerBound(childName);
+    return at != subkeys.end() && AnsiSameText(at->name, childName) ? &*at : nullptr;
   }
 
   RegKey& addChild(const String& childName) {
-    if (RegKey* existing = child(childName)) return *existing;
-    const auto at = std::find_if(subkeys.begin(), subkeys.end(),
-                                 [&](const RegKey& key) { return AnsiCompareText(key.name, childName) > 0; });
+    const auto at = lowerBound(childName);
+    if (at != subkeys.end() && AnsiSameText(at->name, childName)) return *at;
     RegKey key;
     key.name = childName;
     return *subkeys.insert(at, std::move(key));

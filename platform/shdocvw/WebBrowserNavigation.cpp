@@ -303,6 +303,9 @@ void WebBrowserObject::onUrlChanged(const QUrl& url) {
   if (activeLoads_ == 0 || navigateCompleteRaised_) return;
   // The new document is committed: it is interactive from here on.
   navigateCompleteRaised_ = true;
+  // What the document is, asked now: once the page completes, the host's
+  // handlers get the document without a wait on the page.
+  LearnPageContentType(page_);
   if (readyState_ < READYSTATE_INTERACTIVE) readyState_ = READYSTATE_INTERACTIVE;
   updateCommandStates();
   OleVariant vUrl(locationUrl());

@@ -135,7 +135,10 @@ struct ItemInfo {
   int icon = kIconDocument;
 };
 
-bool infoOfList(PCIDLIST_ABSOLUTE pidl, SFGAOF asked, bool open, ItemInfo& info) {
+// What SHGetFileInfoW fills of an item; the rest is left unread.
+constexpr UINT kWantsIcon = SHGFI_SYSICONINDEX | SHGFI_ICON;
+
+bool infoOfList(PCIDLIST_ABSOLUTE pidl, SFGAOF asked, bool open, UINT flags, ItemInfo& info) {
   if (ILIsEmpty(pidl)) {
     info = {QStringLiteral("Desktop"), QStringLiteral("System Folder"),
             asked & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR),
@@ -148,15 +151,17 @@ bool infoOfList(PCIDLIST_ABSOLUTE pidl, SFGAOF asked, bool open, ItemInfo& info)
   STRRET name;
   if (FAILED(parent->GetDisplayNameOf(last, SHGDN_NORMAL, &name))) return false;
   info.displayName = TakeStrRet(name, last);
-  info.attributes = AttributesOf(parent.Get(), last, asked);
+  if (flags & SHGFI_ATTRIBUTES) info.attributes = AttributesOf(parent.Get(), last, asked);
   switch (KindOf(last)) {
     case kFsFolder:
     case kFsFile: {
       const bool folder = KindOf(last) == kFsFolder;
-      info.typeName = TypeNameOfFile(FsNameOf(last), folder);
-      info.icon = IconIndexOfFile(FsNameOf(last), folder, open);
-      if (folder && FileSystemPathOf(pidl) == TrashPath())
-        info.icon = IconIndexOfTheme(QStringLiteral("user-trash"), info.icon);
+      if (flags & SHGFI_TYPENAME) info.typeName = TypeNameOfFile(FsNameOf(last), folder);
+      if (flags & kWantsIcon) {
+        info.icon = IconIndexOfFile(FsNameOf(last), folder, open);
+        if (folder && FileSystemPathOf(pidl) == TrashPath())
+          info.icon = IconIndexOfTheme(QStringLiteral("user-trash"), info.icon);
+      }
       break;
     }
     case kRootItem:
@@ -313,7 +318,8 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* p
 
   ItemInfo info;
   if (uFlags & SHGFI_PIDL) {
-    if (!pszPath || !infoOfList(reinterpret_cast<PCIDLIST_ABSOLUTE>(pszPath), asked, open, info)) return 0;
+    if (!pszPath || !infoOfList(reinterpret_cast<PCIDLIST_ABSOLUTE>(pszPath), asked, open, uFlags, info))
+      return 0;
   } else {
     const String text = pszPath ? String::fromUtf16(pszPath) : String();
     if (text.isEmpty()) {
@@ -332,8 +338,15 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* p
       info.icon = IconIndexOfFile(name, folder, open);
     } else {
       const String path = NormalizePath(text);
-      if (!path.startsWith(QLatin1Char('/')) || !QFileInfo::exists(path)) return 0;
-      if (!infoOfList(OwnedIdList(FileSystemIDList(path)).get(), asked, open, info)) return 0;
+      const QFileInfo file(path);
+      if (!path.startsWith(QLatin1Char('/')) || !file.exists()) return 0;
+      if ((uFlags & SHGFI_TYPENAME) && !(uFlags & (SHGFI_DISPLAYNAME | SHGFI_ATTRIBUTES | kWantsIcon)) &&
+          file.isFile()) {
+        // Only the type name of a file: it follows from its name alone.
+        info.typeName = TypeNameOfFile(file.fileName(), false);
+      } else if (!infoOfList(OwnedIdList(FileSystemIDList(path)).get(), asked, open, uFlags, info)) {
+        return 0;
+      }
     }
   }
 

@@ -136,9 +136,11 @@ PIDLIST_ABSOLUTE FileSystemIDList(const String& path) {
   if (!clean.startsWith(QLatin1Char('/'))) return nullptr;
   const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   QByteArray bytes = BytesOf(OwnedIdList(MakeRootItem(kComputer)).get());
+  const QFileInfo file(clean);
+  const bool lastIsFolder = !file.exists() || file.isDir();
   for (int i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    const bool folder = !last || !QFileInfo(clean).exists() || QFileInfo(clean).isDir();
+    const bool folder = !last || lastIsFolder;
     bytes += BytesOf(OwnedIdList(MakeFsItem(parts[i], folder)).get());
   }
   return ListFromBytes(bytes);

@@ -141,6 +141,36 @@ TEST_F(ListViews, AScreenOfRowsIsHintedBeforeItsRowsAreFetched) {
   EXPECT_TRUE(paint().isEmpty());
 }
 
+TEST_F(ListViews, ColumnHeadersAreMeasuredAgainWhenTheirCaptionsOrFontChange) {
+  // What a plain header of the same captions and font measures.
+  const auto plainMeasure = [this] {
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(list->View()->model());
+    plain.setFont(list->View()->header()->font());
+    return plain.sizeHint();
+  };
+  QHeaderView* header = list->View()->header();
+  const QSize first = header->sizeHint();
+  EXPECT_EQ(first, plainMeasure());
+  // New counts of rows reset the headers; their size stays.
+  for (int count : {10, 0, 300}) {
+    list->Items()->SetCount(count);
+    EXPECT_EQ(header->sizeHint(), first);
+  }
+  EXPECT_EQ(header->height(), first.height());
+
+  list->Columns()->Items(0)->Caption = "A much longer caption of the first column";
+  list->Columns()->Add()->Caption = "Third";
+  EXPECT_EQ(header->sizeHint(), plainMeasure());
+  EXPECT_GT(header->sizeHint().width(), first.width());
+
+  QFont big = header->font();
+  big.setPixelSize(40);
+  header->setFont(big);
+  EXPECT_EQ(header->sizeHint(), plainMeasure());
+  EXPECT_GT(header->sizeHint().height(), first.height());
+}
+
 TEST_F(ListViews, SelectionFocusAndTheSelectionBounds) {
   list->Items()->SetCount(50);
   EXPECT_EQ(list->Selected(), nullptr);

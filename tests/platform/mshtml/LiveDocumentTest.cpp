@@ -61,6 +61,38 @@ TEST_F(LiveDocumentTest, ScriptsRunApartFromThePage) {
   EXPECT_EQ(v.toString(), "Still");
 }
 
+// The browser learns the type of each document when it commits; the
+// document interfaces then answer from it, for each address in turn.
+TEST_F(LiveDocumentTest, TheTypeLearntAtEachCommitDecidesWhetherTheDocumentIsMarkup) {
+  QObject::connect(page, &QWebEnginePage::urlChanged, [this] { LearnPageContentType(page); });
+  const QString dir = testsupport::profileDir() + "/mshtml/";
+  const auto showFile = [&](const QString& name, const QByteArray& content) {
+    EXPECT_TRUE(testsupport::writeFile(dir + name, content));
+    bool finished = false;
+    auto c = QObject::connect(page, &QWebEnginePage::loadFinished, [&] { finished = true; });
+    page->load(QUrl::fromLocalFile(dir + name));
+    EXPECT_TRUE(testsupport::waitFor([&] { return finished; }, 10000));
+    QObject::disconnect(c);
+  };
+  const auto isMarkup = [&] {
+    ComPtr<IHTMLDocument2> doc = CreateLiveDocument(page);
+    ComPtr<IHTMLDocument2> asked;
+    return SUCCEEDED(doc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(asked.GetAddressOf())));
+  };
+  for (int round = 0; round < 2; ++round) {
+    showFile("notes.txt", "plain <b>text</b>");
+    EXPECT_FALSE(isMarkup());
+    showFile("page.html", "<html><body>markup</body></html>");
+    EXPECT_TRUE(isMarkup());
+    showFile("page.xhtml", "<html xmlns='http://www.w3.org/1999/xhtml'><body>x</body></html>");
+    EXPECT_TRUE(isMarkup());
+  }
+  // A page nobody taught is still asked.
+  QObject::disconnect(page, &QWebEnginePage::urlChanged, nullptr, nullptr);
+  showFile("other.txt", "more text");
+  EXPECT_FALSE(isMarkup());
+}
+
 // A browser's document-complete handlers ask the page from inside the
 // engine's notice of the finished load.
 TEST_F(LiveDocumentTest, ScriptsAnswerFromInsideTheNoticeOfAFinishedLoad) {

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray storeBytes() { return testsupport::readFile(RegistryStoreFileName()); }
@@ -149,6 +151,42 @@ TEST_F(Registry, NamesAreCaseInsensitiveAndKeepTheirCase) {
   EXPECT_EQ(values.Strings(), QStringList({"ValueName"}));
   EXPECT_EQ(reg.ReadString("valuename"), "2");
   EXPECT_EQ(read(HKEY_CURRENT_USER, "\\SOFTWARE\\CASETEST2\\ÄRGER", "GRÖßE"), "3");
+}
+
+TEST_F(Registry, ManySubkeysAreFoundByAnyCaseWhateverTheirOrderOfMaking) {
+  // A key with many subkeys, made in no order and in mixed case, as the
+  // classes are; every one is found in any case, those between are not.
+  QStringList names;
+  for (int i = 0; i < 120; ++i) names << QStringLiteral(".Ext%1").arg(i * 7 % 120, 3, 10, QLatin1Char('0'));
+  std::shuffle(names.begin(), names.end(), *QRandomGenerator::global());
+  {
+    TRegistry reg;
+    reg.RootKey = HKEY_CLASSES_ROOT;
+    for (const QString& name : names) {
+      ASSERT_TRUE(reg.OpenKey("\\ManyTest\\" + name, true));
+      reg.WriteString("", name);
+    }
+    ASSERT_TRUE(reg.OpenKey("\\ManyTest\\.ext007", true));
+    reg.WriteString("", "again");
+  }
+  ResetRegistryStoreForTests();
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QString expected = name == ".Ext007" ? "again" : name;
+    EXPECT_EQ(read(HKEY_CLASSES_ROOT, "\\ManyTest\\" + name.toUpper(), ""), expected);
+    EXPECT_EQ(read(HKEY_CLASSES_ROOT, "\\manytest\\" + name.toLower(), ""), expected);
+  }
+  TRegistry reg;
+  reg.RootKey = HKEY_CLASSES_ROOT;
+  EXPECT_FALSE(reg.KeyExists("\\ManyTest\\.Ext0075"));
+  EXPECT_FALSE(reg.KeyExists("\\ManyTest\\.Ext"));
+  EXPECT_FALSE(reg.KeyExists("\\ManyTest\\.Ext120"));
+  ASSERT_TRUE(reg.OpenKey("\\ManyTest", false));
+  TStringList keys;
+  reg.GetKeyNames(keys);
+  ASSERT_EQ(keys.Count(), 120);
+  EXPECT_EQ(keys.Strings().first(), ".Ext000");
+  EXPECT_EQ(keys.Strings().last(), ".Ext119");
 }
 
 TEST_F(Registry, OpeningKeysAndReadingValues) {

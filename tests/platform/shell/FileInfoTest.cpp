@@ -1,6 +1,7 @@
 #include "platform/classlib/ImgList.h"
 #include "tests/platform/shell/ShellTestUtil.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
 
@@ -59,6 +60,37 @@ TEST(FileInfo, TypeNamesComeFromTheRegisteredClasses) {
   SHGetFileInfoW(reinterpret_cast<LPCWSTR>(QString(root + "/Site.url").utf16()), 0, &asked, sizeof asked,
                  SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED);
   EXPECT_EQ(asked.dwAttributes, SFGAO_LINK);
+}
+
+TEST(FileInfo, TypeNameAloneAgreesWithTheFullAnswer) {
+  // The type name asked alone of a path is the one asked with everything
+  // else, of the path and of its item list, for files, folders and names
+  // without a registered class.
+  const QString root = freshFolder("typenames");
+  for (const char* name : {"Site.url", "page.HTM", "notes.xyz", "README", ".hidden"})
+    testsupport::writeFile(root + "/" + name, "x");
+  QDir().mkpath(root + "/Folder.htm");
+  for (const QString name : {"Site.url", "page.HTM", "notes.xyz", "README", ".hidden", "Folder.htm"}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = root + "/" + name;
+    DWORD_PTR alone = 0, full = 0, byList = 0;
+    const SHFILEINFOW a = infoOf(path, SHGFI_TYPENAME, 0, &alone);
+    const SHFILEINFOW f = infoOf(path, SHGFI_TYPENAME | SHGFI_DISPLAYNAME | SHGFI_ATTRIBUTES, 0, &full);
+    OwnedIdList list(FileSystemIDList(path));
+    const SHFILEINFOW l = infoOf(list.get(), SHGFI_TYPENAME, &byList);
+    EXPECT_EQ(alone, 1u);
+    EXPECT_EQ(full, 1u);
+    EXPECT_EQ(byList, 1u);
+    EXPECT_EQ(QString::fromUtf16(a.szTypeName), QString::fromUtf16(f.szTypeName));
+    EXPECT_EQ(QString::fromUtf16(a.szTypeName), QString::fromUtf16(l.szTypeName));
+    EXPECT_FALSE(QString::fromUtf16(a.szTypeName).isEmpty());
+  }
+  EXPECT_EQ(QString::fromUtf16(infoOf(root + "/Site.url", SHGFI_TYPENAME).szTypeName), "Internet Shortcut");
+  EXPECT_EQ(QString::fromUtf16(infoOf(root + "/Folder.htm", SHGFI_TYPENAME).szTypeName), "File folder");
+  // What was not asked for is left empty.
+  const SHFILEINFOW onlyType = infoOf(root + "/Site.url", SHGFI_TYPENAME);
+  EXPECT_EQ(onlyType.szDisplayName[0], 0);
+  EXPECT_EQ(onlyType.dwAttributes, 0u);
 }
 
 TEST(FileInfo, SystemImageListsHoldTheIconsByIndex) {
