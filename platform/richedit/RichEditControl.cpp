@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/classlib/ComCtrls.h"
 #include "platform/richedit/Log_p.h"
@@ -768,11 +769,13 @@ QByteArray SaveRichEditContent(TCustomRichEdit& edit, WPARAM format) {
   return plain.toUtf8();
 }
 
-int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& bytes) {
+namespace {
+
+// Replaces the text (or the selection) with what `fill` inserts at the
+// cursor it is given; answers what `fill` answers, the characters inserted.
+int ReplaceContent(TCustomRichEdit& edit, bool selection, const std::function<int(QTextCursor&)>& fill) {
   QTextEdit* text = edit.TextEdit();
   QTextDocument* doc = text->document();
-  const bool selection = format & SFF_SELECTION;
-  const bool rtf = (format & 0xFF & SF_RTF) != 0 && IsRtf(bytes);
   // A new text keeps no undo steps; none are recorded while it goes in.
   // The link marks are cursors the document would move on every insertion;
   // they are found again in the new text.
@@ -804,21 +807,7 @@ int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& 
     const QSignalBlocker quiet(doc);
     doc->clear();
   }
-  int inserted = 0;
-  if (rtf) {
-    inserted = InsertRtf(c, ReadRtf(bytes), !selection);
-  } else {
-    String plain = DecodeText(bytes, format);
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!selection) {
-      c.setBlockFormat(QTextBlockFormat());
-      c.setBlockCharFormat(QTextCharFormat());
-    }
-    const int start = c.position();
-    c.insertText(plain, selection ? edit.InsertFormat() : QTextCharFormat());
-    inserted = c.position() - start;
-  }
+  const int inserted = fill(c);
   if (!selection) quietCaret(QTextCursor(doc));
   c.endEditBlock();
   if (!selection) {
@@ -830,6 +819,30 @@ int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& 
     text->setTextCursor(c);
   }
   return inserted;
+}
+
+}  // namespace
+
+int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& bytes) {
+  const bool selection = format & SFF_SELECTION;
+  const bool rtf = (format & 0xFF & SF_RTF) != 0 && IsRtf(bytes);
+  return ReplaceContent(edit, selection, [&](QTextCursor& c) {
+    if (rtf) return InsertRtf(c, ReadRtf(bytes), !selection);
+    String plain = DecodeText(bytes, format);
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!selection) {
+      c.setBlockFormat(QTextBlockFormat());
+      c.setBlockCharFormat(QTextCharFormat());
+    }
+    const int start = c.position();
+    c.insertText(plain, selection ? edit.InsertFormat() : QTextCharFormat());
+    return c.position() - start;
+  });
+}
+
+int LoadRichEditContent(TCustomRichEdit& edit, const RtfContent& content) {
+  return ReplaceContent(edit, false, [&](QTextCursor& c) { return InsertRtf(c, content, true); });
 }
 
 int FormatRange(const QTextDocument* document, QPainter* painter, const QRectF& area, int from, int to,

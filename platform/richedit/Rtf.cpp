@@ -396,13 +396,46 @@ Keyword KeywordOf(std::string_view word) {
   return it == table.end() ? Keyword() : it->second;
 }
 
+}  // namespace
+
 class RtfReader {
  public:
-  explicit RtfReader(const QByteArray& data) : data_(data) {}
+  explicit RtfReader(QByteArray data) : data_(std::move(data)) { paragraphs_.push_back({}); }
 
   RtfContent Read() {
-    paragraphs_.push_back({});
     if (IsRtf(data_)) Parse();
+    return End();
+  }
+
+  // ---- a document read in pieces (RtfContentBuilder)
+
+  // Reads more of the document, after what was read before.
+  void Feed(const QByteArray& more) {
+    data_ += more;
+    Parse();
+  }
+  // Whether text handed over now lands in the document's text as it stands:
+  // inside the document, in its text, in a font of code page 1252 (where
+  // the bytes \'hh and the characters \uN stand for are the same).
+  bool InPlainText() const {
+    return !stack_.empty() && overflow_ == 0 && skip_ == 0 && bytes_.isEmpty() &&
+           stack_.back().dest == Destination::Text && !stack_.back().chr.hidden &&
+           CodePageFor(stack_.back().chr) == 1252;
+  }
+  // \cfN, \par and text, as the parser takes them in the document's text.
+  void Foreground(int index) {
+    Top().first = false;
+    Word({Kw::Foreground}, true, index);
+  }
+  void ParagraphBreak() {
+    Top().first = false;
+    Word({Kw::Paragraph}, false, 0);
+  }
+  void AddText(const String& text) {
+    Top().first = false;
+    Text(text);
+  }
+  RtfContent End() {
     FlushBytes();
     EndParagraph(false);
     return Build();
@@ -795,7 +828,7 @@ class RtfReader {
     return out;
   }
 
-  const QByteArray& data_;
+  QByteArray data_;
   int pos_ = 0;
   std::vector<GroupState> stack_;
   int overflow_ = 0;
@@ -816,8 +849,6 @@ class RtfReader {
   CharState lastMark_;
 };
 
-}  // namespace
-
 // ---------------------------------------------------------------- entry points
 
 QByteArray WriteRtf(const QTextDocument& document, int from, int to, const CharAttributes& defaults) {
@@ -832,6 +863,34 @@ bool IsRtf(const QByteArray& bytes) {
 }
 
 RtfContent ReadRtf(const QByteArray& bytes) { return RtfReader(bytes).Read(); }
+
+RtfContentBuilder::RtfContentBuilder(const QByteArray& head)
+    : reader_(std::make_unique<RtfReader>(QByteArray())) {
+  if (IsRtf(head)) reader_->Feed(head);
+}
+
+RtfContentBuilder::~RtfContentBuilder() = default;
+
+bool RtfContentBuilder::TakesText() const { return reader_->InPlainText(); }
+
+void RtfContentBuilder::SetColor(int index) { reader_->Foreground(index); }
+
+void RtfContentBuilder::Paragraph() { reader_->ParagraphBreak(); }
+
+void RtfContentBuilder::AddText(QStringView text) {
+  // CR and LF in the document are no text; every other character is taken.
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    if (i > start) reader_->AddText(text.mid(start, i - start).toString());
+    start = i + 1;
+  }
+}
+
+RtfContent RtfContentBuilder::Finish() {
+  reader_->Feed("}");
+  return reader_->End();
+}
 
 String DecodeAnsi(const QByteArray& bytes, int codePage) { return Decoders().Decode(bytes, codePage); }
 
