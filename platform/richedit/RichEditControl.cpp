@@ -263,7 +263,10 @@ class RichEditState : public QObject {
     look.setFontUnderline(true);
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
       const String line = b.text();
-      for (auto it = address.globalMatch(line); it.hasNext();) {
+      // Every address has a colon after its scheme or starts with "www.".
+      const bool mayHold =
+          line.contains(QLatin1Char(':')) || line.contains(QLatin1String("www."), Qt::CaseInsensitive);
+      for (auto it = mayHold ? address.globalMatch(line) : QRegularExpressionMatchIterator(); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         String url = m.captured();
         while (!url.isEmpty() && String(QStringLiteral(".,;:!?)")).contains(url.back())) url.chop(1);

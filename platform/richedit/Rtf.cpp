@@ -914,7 +914,23 @@ int InsertRtf(QTextCursor& cursor, const RtfContent& content, bool ownFirstForma
       cursor.setBlockFormat(p.Format);
       cursor.setBlockCharFormat(p.MarkFormat);
     }
-    for (const RtfContent::Run& run : p.Runs) cursor.insertText(run.Text, run.Format);
+    // Neighbouring runs that look the same (different colour numbers of one
+    // colour, say) would become one piece of the document anyway: they go in
+    // at once, since every insertion costs the document far more than the
+    // comparison.
+    for (qsizetype r = 0; r < p.Runs.size();) {
+      const QTextCharFormat& format = p.Runs[r].Format;
+      qsizetype end = r + 1;
+      while (end < p.Runs.size() && p.Runs[end].Format == format) ++end;
+      if (end == r + 1) {
+        cursor.insertText(p.Runs[r].Text, format);
+      } else {
+        String text;
+        for (qsizetype k = r; k < end; ++k) text += p.Runs[k].Text;
+        cursor.insertText(text, format);
+      }
+      r = end;
+    }
   }
   return cursor.position() - start;
 }
