@@ -563,7 +563,7 @@ void TRichEditWB::Highlight(HighLightRichSyntax::TSourceScanner& Colouring) {
   // colouring's document, without the document being written and read: a
   // large page has a colour change for nearly every word.
   RtfContentBuilder content(Colouring.RtfHead());
-  if (content.TakesText()) {
+  if (content.TakesText() && Engine.LoadLines) {
     Colouring.ScanTokens([&content](bool Paragraph, int Color, QStringView Text) {
       if (Paragraph) content.Paragraph();
       content.SetColor(Color);
