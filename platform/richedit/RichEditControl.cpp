@@ -263,10 +263,8 @@ class RichEditState : public QObject {
     look.setFontUnderline(true);
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
       const String line = b.text();
-      // Every address has a colon after its scheme or starts with "www.".
-      const bool mayHold =
-          line.contains(QLatin1Char(':')) || line.contains(QLatin1String("www."), Qt::CaseInsensitive);
-      for (auto it = mayHold ? address.globalMatch(line) : QRegularExpressionMatchIterator(); it.hasNext();) {
+      for (auto it = MayHoldAddress(line) ? address.globalMatch(line) : QRegularExpressionMatchIterator();
+           it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         String url = m.captured();
         while (!url.isEmpty() && String(QStringLiteral(".,;:!?)")).contains(url.back())) url.chop(1);
@@ -282,6 +280,18 @@ class RichEditState : public QObject {
     }
     pendingLinks_ = pending;
     text_->setExtraSelections(links);
+  }
+
+  // Every address has a colon after its scheme or starts with "www." (in
+  // any case): lines without either need no search.
+  static bool MayHoldAddress(QStringView line) {
+    const auto isW = [](QChar c) { return (c.unicode() | 0x20) == u'w'; };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      if (line[i] == u':') return true;
+      if (i + 3 < line.size() && isW(line[i]) && isW(line[i + 1]) && isW(line[i + 2]) && line[i + 3] == u'.')
+        return true;
+    }
+    return false;
   }
 
   // A mark is shown once the layout has reached its paragraph: the view

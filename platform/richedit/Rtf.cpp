@@ -431,9 +431,14 @@ class RtfReader {
     Top().first = false;
     Word({Kw::Paragraph}, false, 0);
   }
-  void AddText(const String& text) {
+  void AddText(QStringView text) {
     Top().first = false;
-    Text(text);
+    if (text.isEmpty()) return;
+    std::vector<RawRun>& runs = paragraphs_.back().runs;
+    if (!runs.empty() && runs.back().chr == Top().chr)
+      runs.back().text.append(text);
+    else
+      runs.push_back({text.toString(), Top().chr});
   }
   RtfContent End() {
     FlushBytes();
@@ -882,7 +887,7 @@ void RtfContentBuilder::AddText(QStringView text) {
   qsizetype start = 0;
   for (qsizetype i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
-    if (i > start) reader_->AddText(text.mid(start, i - start).toString());
+    if (i > start) reader_->AddText(text.mid(start, i - start));
     start = i + 1;
   }
 }
