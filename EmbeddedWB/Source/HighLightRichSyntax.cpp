@@ -200,16 +200,22 @@ void THighlightRichSyntax::AppendSharedToken(QByteArray& Out, int Kind, QStringV
   Out.resize(d - Out.constData());
 }
 
-void THighlightRichSyntax::WriteRtf(TStream* Stream) {
-  constexpr qsizetype kChunk = 1 << 20;
+QByteArray THighlightRichSyntax::RtfHead() const {
   QByteArray out;
-  out.reserve(kChunk + 65536);
   AppendText(out, FHeader);
   AppendText(out, FFontTable);
   AppendText(out, FHeaderEnd);
   AppendText(out, FColorTable);
   AppendText(out, FDocStart);
   out += "\\f0 ";
+  return out;
+}
+
+void THighlightRichSyntax::WriteRtf(TStream* Stream) {
+  constexpr qsizetype kChunk = 1 << 20;
+  QByteArray out;
+  out.reserve(kChunk + 65536);
+  out += RtfHead();
   while (!GetEol()) {
     AppendToken(out);
     Next();
@@ -250,6 +256,15 @@ void TSourceScanner::SetLine(const String& Text, int LineNumber) {
 }
 
 String TSourceScanner::GetToken() { return FText.mid(FTokenPos, Run - FTokenPos); }
+
+void TSourceScanner::ScanTokens(const TTokenSink& Token) {
+  while (!GetEol()) {
+    const QStringView text = QStringView(FText).mid(FTokenPos, Run - FTokenPos);
+    const bool paragraph = text == u"\r\n" || text == u"\r";
+    Token(paragraph, SharedTokenKind(GetTokenKind(), text), text);
+    Next();
+  }
+}
 
 void TSourceScanner::AppendToken(QByteArray& Out) {
   AppendSharedToken(Out, GetTokenKind(), QStringView(FText).mid(FTokenPos, Run - FTokenPos));

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,9 @@ class THighlightRichSyntax : public TObject {
   // Index 0 is always black; the colour at array position k has index k + 1.
   void WriteColorTable(const std::vector<TColor>& Colors);
   void WriteRtf(TStream* Stream);
+  // What WriteRtf writes ahead of the first token: header, font table,
+  // colour table, paragraph defaults and the font.
+  QByteArray RtfHead() const;
   // The document, one character per written byte.
   String GetRtf();
 
@@ -88,6 +92,13 @@ class TSourceScanner : public THighlightRichSyntax {
   String GetToken() override;
   void SetLine(const String& Text, int LineNumber) override;
   void ResetColors() override;
+
+  // Each token as WriteRtf writes it: whether a paragraph starts first, the
+  // colour index it is written in, and its text before escaping.
+  using TTokenSink = std::function<void(bool Paragraph, int Color, QStringView Text)>;
+  // Scans the rest of the text as WriteRtf does, handing over the tokens
+  // instead of writing them.
+  void ScanTokens(const TTokenSink& Token);
 
  protected:
   void AppendToken(QByteArray& Out) override;

@@ -8,6 +8,7 @@
 #include "platform/classlib/Printers.h"
 #include "platform/classlib/Streaming.h"
 #include "platform/com/Storage.h"
+#include "platform/richedit/RichEditControl.h"
 #include "platform/shell/ShellApi.h"
 
 namespace RichEditBrowser {
@@ -554,10 +555,27 @@ void TRichEditWB::FindNext(TObject*) {
 
 // ---- colouring
 
-void TRichEditWB::Highlight(HighLightRichSyntax::THighlightRichSyntax& Colouring) {
+void TRichEditWB::Highlight(HighLightRichSyntax::TSourceScanner& Colouring) {
   const bool wasModified = Modified();
   const String text = GetText();
   Colouring.SetSource(text);
+  // The tokens go into the control as its RTF reader would read the
+  // colouring's document, without the document being written and read: a
+  // large page has a colour change for nearly every word.
+  RtfContentBuilder content(Colouring.RtfHead());
+  if (content.TakesText() && Engine.LoadLines) {
+    Colouring.ScanTokens([&content](bool Paragraph, int Color, QStringView Text) {
+      if (Paragraph) content.Paragraph();
+      content.SetColor(Color);
+      content.AddText(Text);
+    });
+    SetPlainText(false);
+    LoadRichEditContent(*this, content.Finish());
+    SetPlainText(true);
+    SetModified(wasModified);
+    UpdateStatusBar();
+    return;
+  }
   TMemoryStream stream;
   Colouring.WriteRtf(&stream);
   // The document's closing blank stands after the last token; it is no text.

@@ -194,7 +194,7 @@ class TRichEditWB : public TRichEdit {
   void URLClick(const String& URL);
   void HandleNotify(TMessage& Message);
   void DropFiles(TMessage& Message);
-  void Highlight(HighLightRichSyntax::THighlightRichSyntax& Colouring);
+  void Highlight(HighLightRichSyntax::TSourceScanner& Colouring);
   // The target of a save: the name with ".html" unless it ends so already.
   static String SaveTarget(const String& Name);
   // Writes the text as UTF-8; asks first when the file exists. -1 Cancel,

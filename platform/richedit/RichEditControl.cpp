@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/classlib/ComCtrls.h"
 #include "platform/richedit/Log_p.h"
@@ -262,7 +263,8 @@ class RichEditState : public QObject {
     look.setFontUnderline(true);
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
       const String line = b.text();
-      for (auto it = address.globalMatch(line); it.hasNext();) {
+      for (auto it = MayHoldAddress(line) ? address.globalMatch(line) : QRegularExpressionMatchIterator();
+           it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         String url = m.captured();
         while (!url.isEmpty() && String(QStringLiteral(".,;:!?)")).contains(url.back())) url.chop(1);
@@ -278,6 +280,18 @@ class RichEditState : public QObject {
     }
     pendingLinks_ = pending;
     text_->setExtraSelections(links);
+  }
+
+  // Every address has a colon after its scheme or starts with "www." (in
+  // any case): lines without either need no search.
+  static bool MayHoldAddress(QStringView line) {
+    const auto isW = [](QChar c) { return (c.unicode() | 0x20) == u'w'; };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      if (line[i] == u':') return true;
+      if (i + 3 < line.size() && isW(line[i]) && isW(line[i + 1]) && isW(line[i + 2]) && line[i + 3] == u'.')
+        return true;
+    }
+    return false;
   }
 
   // A mark is shown once the layout has reached its paragraph: the view
@@ -768,11 +782,13 @@ QByteArray SaveRichEditContent(TCustomRichEdit& edit, WPARAM format) {
   return plain.toUtf8();
 }
 
-int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& bytes) {
+namespace {
+
+// Replaces the text (or the selection) with what `fill` inserts at the
+// cursor it is given; answers what `fill` answers, the characters inserted.
+int ReplaceContent(TCustomRichEdit& edit, bool selection, const std::function<int(QTextCursor&)>& fill) {
   QTextEdit* text = edit.TextEdit();
   QTextDocument* doc = text->document();
-  const bool selection = format & SFF_SELECTION;
-  const bool rtf = (format & 0xFF & SF_RTF) != 0 && IsRtf(bytes);
   // A new text keeps no undo steps; none are recorded while it goes in.
   // The link marks are cursors the document would move on every insertion;
   // they are found again in the new text.
@@ -804,21 +820,7 @@ int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& 
     const QSignalBlocker quiet(doc);
     doc->clear();
   }
-  int inserted = 0;
-  if (rtf) {
-    inserted = InsertRtf(c, ReadRtf(bytes), !selection);
-  } else {
-    String plain = DecodeText(bytes, format);
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!selection) {
-      c.setBlockFormat(QTextBlockFormat());
-      c.setBlockCharFormat(QTextCharFormat());
-    }
-    const int start = c.position();
-    c.insertText(plain, selection ? edit.InsertFormat() : QTextCharFormat());
-    inserted = c.position() - start;
-  }
+  const int inserted = fill(c);
   if (!selection) quietCaret(QTextCursor(doc));
   c.endEditBlock();
   if (!selection) {
@@ -830,6 +832,30 @@ int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& 
     text->setTextCursor(c);
   }
   return inserted;
+}
+
+}  // namespace
+
+int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& bytes) {
+  const bool selection = format & SFF_SELECTION;
+  const bool rtf = (format & 0xFF & SF_RTF) != 0 && IsRtf(bytes);
+  return ReplaceContent(edit, selection, [&](QTextCursor& c) {
+    if (rtf) return InsertRtf(c, ReadRtf(bytes), !selection);
+    String plain = DecodeText(bytes, format);
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!selection) {
+      c.setBlockFormat(QTextBlockFormat());
+      c.setBlockCharFormat(QTextCharFormat());
+    }
+    const int start = c.position();
+    c.insertText(plain, selection ? edit.InsertFormat() : QTextCharFormat());
+    return c.position() - start;
+  });
+}
+
+int LoadRichEditContent(TCustomRichEdit& edit, const RtfContent& content) {
+  return ReplaceContent(edit, false, [&](QTextCursor& c) { return InsertRtf(c, content, true); });
 }
 
 int FormatRange(const QTextDocument* document, QPainter* painter, const QRectF& area, int from, int to,

@@ -43,6 +43,8 @@ QByteArray SaveRichEditContent(TCustomRichEdit& edit, WPARAM format);
 // Replaces the text (or the selection) with content in a stream format;
 // answers the number of characters inserted.
 int LoadRichEditContent(TCustomRichEdit& edit, WPARAM format, const QByteArray& bytes);
+// Replaces the whole text with content already read, as loading its RTF would.
+int LoadRichEditContent(TCustomRichEdit& edit, const RtfContent& content);
 
 // Lays out the characters [from, to) (to < 0: the end) in `area` (device
 // pixels of the painter's device) and, with `render`, draws those that fit.

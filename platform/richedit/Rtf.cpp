@@ -396,13 +396,51 @@ Keyword KeywordOf(std::string_view word) {
   return it == table.end() ? Keyword() : it->second;
 }
 
+}  // namespace
+
 class RtfReader {
  public:
-  explicit RtfReader(const QByteArray& data) : data_(data) {}
+  explicit RtfReader(QByteArray data) : data_(std::move(data)) { paragraphs_.push_back({}); }
 
   RtfContent Read() {
-    paragraphs_.push_back({});
     if (IsRtf(data_)) Parse();
+    return End();
+  }
+
+  // ---- a document read in pieces (RtfContentBuilder)
+
+  // Reads more of the document, after what was read before.
+  void Feed(const QByteArray& more) {
+    data_ += more;
+    Parse();
+  }
+  // Whether text handed over now lands in the document's text as it stands:
+  // inside the document, in its text, in a font of code page 1252 (where
+  // the bytes \'hh and the characters \uN stand for are the same).
+  bool InPlainText() const {
+    return !stack_.empty() && overflow_ == 0 && skip_ == 0 && bytes_.isEmpty() &&
+           stack_.back().dest == Destination::Text && !stack_.back().chr.hidden &&
+           CodePageFor(stack_.back().chr) == 1252;
+  }
+  // \cfN, \par and text, as the parser takes them in the document's text.
+  void Foreground(int index) {
+    Top().first = false;
+    Word({Kw::Foreground}, true, index);
+  }
+  void ParagraphBreak() {
+    Top().first = false;
+    Word({Kw::Paragraph}, false, 0);
+  }
+  void AddText(QStringView text) {
+    Top().first = false;
+    if (text.isEmpty()) return;
+    std::vector<RawRun>& runs = paragraphs_.back().runs;
+    if (!runs.empty() && runs.back().chr == Top().chr)
+      runs.back().text.append(text);
+    else
+      runs.push_back({text.toString(), Top().chr});
+  }
+  RtfContent End() {
     FlushBytes();
     EndParagraph(false);
     return Build();
@@ -795,7 +833,7 @@ class RtfReader {
     return out;
   }
 
-  const QByteArray& data_;
+  QByteArray data_;
   int pos_ = 0;
   std::vector<GroupState> stack_;
   int overflow_ = 0;
@@ -816,8 +854,6 @@ class RtfReader {
   CharState lastMark_;
 };
 
-}  // namespace
-
 // ---------------------------------------------------------------- entry points
 
 QByteArray WriteRtf(const QTextDocument& document, int from, int to, const CharAttributes& defaults) {
@@ -832,6 +868,34 @@ bool IsRtf(const QByteArray& bytes) {
 }
 
 RtfContent ReadRtf(const QByteArray& bytes) { return RtfReader(bytes).Read(); }
+
+RtfContentBuilder::RtfContentBuilder(const QByteArray& head)
+    : reader_(std::make_unique<RtfReader>(QByteArray())) {
+  if (IsRtf(head)) reader_->Feed(head);
+}
+
+RtfContentBuilder::~RtfContentBuilder() = default;
+
+bool RtfContentBuilder::TakesText() const { return reader_->InPlainText(); }
+
+void RtfContentBuilder::SetColor(int index) { reader_->Foreground(index); }
+
+void RtfContentBuilder::Paragraph() { reader_->ParagraphBreak(); }
+
+void RtfContentBuilder::AddText(QStringView text) {
+  // CR and LF in the document are no text; every other character is taken.
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    if (i > start) reader_->AddText(text.mid(start, i - start));
+    start = i + 1;
+  }
+}
+
+RtfContent RtfContentBuilder::Finish() {
+  reader_->Feed("}");
+  return reader_->End();
+}
 
 String DecodeAnsi(const QByteArray& bytes, int codePage) { return Decoders().Decode(bytes, codePage); }
 
@@ -855,7 +919,23 @@ int InsertRtf(QTextCursor& cursor, const RtfContent& content, bool ownFirstForma
       cursor.setBlockFormat(p.Format);
       cursor.setBlockCharFormat(p.MarkFormat);
     }
-    for (const RtfContent::Run& run : p.Runs) cursor.insertText(run.Text, run.Format);
+    // Neighbouring runs that look the same (different colour numbers of one
+    // colour, say) would become one piece of the document anyway: they go in
+    // at once, since every insertion costs the document far more than the
+    // comparison.
+    for (qsizetype r = 0; r < p.Runs.size();) {
+      const QTextCharFormat& format = p.Runs[r].Format;
+      qsizetype end = r + 1;
+      while (end < p.Runs.size() && p.Runs[end].Format == format) ++end;
+      if (end == r + 1) {
+        cursor.insertText(p.Runs[r].Text, format);
+      } else {
+        String text;
+        for (qsizetype k = r; k < end; ++k) text += p.Runs[k].Text;
+        cursor.insertText(text, format);
+      }
+      r = end;
+    }
   }
   return cursor.position() - start;
 }

@@ -9,9 +9,12 @@
 // could be read.
 #include <QByteArray>
 #include <QColor>
+#include <QStringView>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QVector>
+
+#include <memory>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -66,6 +69,36 @@ struct RtfContent {
 };
 
 RtfContent ReadRtf(const QByteArray& bytes);
+
+class RtfReader;
+
+// A document read from its head and then from its text handed over piece
+// by piece, without the text's RTF: the head (header, tables and the
+// formatting in force where the text starts) is read as RTF; SetColor,
+// Paragraph and AddText then stand for \cfN, \par and the text escaped,
+// and Finish answers what ReadRtf answers for the whole document with its
+// closing brace. Large texts in few colours go in so without being written
+// and read back.
+class RtfContentBuilder {
+ public:
+  explicit RtfContentBuilder(const QByteArray& head);
+  ~RtfContentBuilder();
+  RtfContentBuilder(const RtfContentBuilder&) = delete;
+  RtfContentBuilder& operator=(const RtfContentBuilder&) = delete;
+
+  // Whether the head leaves the reader in the document's text in code page
+  // 1252, where every character escaped as \'hh or \uN reads back as
+  // itself. Only then may the other operations be called.
+  bool TakesText() const;
+  void SetColor(int index);
+  void Paragraph();
+  // The characters as they stand, but CR and LF, which are no text in RTF.
+  void AddText(QStringView text);
+  RtfContent Finish();
+
+ private:
+  std::unique_ptr<RtfReader> reader_;
+};
 
 // Inserts content at the cursor: the first paragraph continues the cursor's
 // paragraph, every later one starts a new paragraph with its own format.

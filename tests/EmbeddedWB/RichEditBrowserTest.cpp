@@ -5,6 +5,7 @@
 #include "EmbeddedWB/Source/RichEditBrowser.h"
 
 #include "EmbeddedWB/Source/HighLightHTML.h"
+#include "EmbeddedWB/Source/HighLightXML.h"
 #include "platform/classlib/Printers.h"
 #include "platform/com/Storage.h"
 #include "platform/shell/ShellApi.h"
@@ -21,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <memory>
 #include <vector>
 
 using RichEditBrowser::TRichEditOleCallback;
@@ -269,6 +271,86 @@ TEST_F(EditorTest, ColouringKeepsTextAndModifiedState) {
   editor->HighlightAsXml();
   EXPECT_TRUE(editor->Modified());
   EXPECT_EQ(editor->GetText(), QStringLiteral("<b class=\"c\">x</b>\r\n"));
+}
+
+namespace {
+
+// One piece of a document: a paragraph mark (text empty) or a fragment of
+// text, with its position and formats.
+struct Piece {
+  int Position;
+  QString Text;
+  QTextCharFormat Char;
+  QTextBlockFormat Block;
+  bool operator==(const Piece&) const = default;
+};
+
+std::vector<Piece> PiecesOf(const QTextDocument* doc) {
+  std::vector<Piece> out;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    out.push_back({b.position(), QString(), b.charFormat(), b.blockFormat()});
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      out.push_back({it.fragment().position(), it.fragment().text(), it.fragment().charFormat(), {}});
+  }
+  return out;
+}
+
+}  // namespace
+
+// The editor shows a colouring exactly as the rich edit reads the colouring's
+// own document: the same text, fragments, colours, fonts and paragraph marks.
+TEST_F(EditorTest, ColouringShowsWhatItsDocumentReads) {
+  HighLightHTML::initialize();
+  const QString texts[] = {
+      QStringLiteral(
+          "<html><head><title>T &amp; t</title><script>// note\r\nvar a = {b: \"c\\\\d\"};</script>"
+          "</head>\r\n<body bgcolor=red><!-- c -->\r\n<a href='x.html'>&copy; &divide;</a><%= y %>"
+          "<?xml version=\"1.0\"?><![CDATA[ z ]]>\r\n\r\n</body></html>"),
+      // Tabs, control characters, NUL, code page 1252 and other characters,
+      // a lone CR and a lone LF, braces and backslashes, no final line end.
+      QStringLiteral("a\tb\x01c") + QChar(0) + QStringLiteral("d \u20ac\u0085\u00e9\u2028\u4e2d") +
+          QString::fromUcs4(U"\U0001F600") + QStringLiteral("\re\nf {g} \\h\\ <i>"),
+      QString(),
+  };
+  for (const QString& text : texts) {
+    for (const bool xml : {false, true}) {
+      SCOPED_TRACE((xml ? "XML: " : "HTML: ") + text.toStdString());
+      editor->SetPlainText(true);
+      editor->SetText(text);
+      const QString given = editor->GetText();
+      if (xml)
+        editor->HighlightAsXml();
+      else
+        editor->HighlightAsHtml();
+      const std::vector<Piece> shown = PiecesOf(editor->TextEdit()->document());
+
+      // The colouring's document, loaded as the rich edit loads RTF.
+      std::unique_ptr<HighLightRichSyntax::THighlightRichSyntax> colouring;
+      if (xml)
+        colouring = std::make_unique<HighLightXML::THighlightXML>();
+      else
+        colouring = std::make_unique<HighLightHTML::THighlightHTML>();
+      colouring->SetSource(given);
+      TMemoryStream rtf;
+      colouring->WriteRtf(&rtf);
+      QByteArray bytes = rtf.Bytes();
+      ASSERT_TRUE(bytes.endsWith(" }"));
+      bytes.remove(bytes.size() - 2, 1);  // the blank before the end is no text
+      TMemoryStream stream;
+      stream.WriteBytes(bytes);
+      stream.SetPosition(0);
+      editor->SetPlainText(false);
+      editor->Lines()->LoadFromStream(stream);
+      editor->SetPlainText(true);
+      const std::vector<Piece> read = PiecesOf(editor->TextEdit()->document());
+
+      ASSERT_EQ(shown.size(), read.size());
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], read[i]) << "piece " << i << " at " << shown[i].Position << ": \""
+                                     << shown[i].Text.toStdString() << "\" / \"" << read[i].Text.toStdString()
+                                     << '"';
+    }
+  }
 }
 
 // ---------------------------------------------------------------- files and drops

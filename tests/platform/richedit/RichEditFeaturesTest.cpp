@@ -181,6 +181,19 @@ TEST_F(RichEditControl, KeyboardPasteAsksTheCallbackToo) {
 
 // ---------------------------------------------------------------- links
 
+TEST_F(RichEditControl, AddressesAreFoundInEveryLineThatHoldsOne) {
+  Show();
+  Send(EM_AUTOURLDETECT, TRUE);
+  edit->SetText("no link here\r\nsee WWW.Example.ORG/x\r\nplain: text\r\nFTP:host/y and Www.z.net");
+  const String text = edit->Text();
+  const int upper = int(text.indexOf("WWW.Example.ORG/x"));
+  const int ftp = int(text.indexOf("FTP:host/y"));
+  const int www = int(text.indexOf("Www.z.net"));
+  // Positions count one per paragraph break, the text two (CR LF).
+  EXPECT_EQ(LinkMarks(),
+            (Ranges{{upper - 1, upper - 1 + 17}, {ftp - 3, ftp - 3 + 10}, {www - 3, www - 3 + 9}}));
+}
+
 TEST_F(RichEditControl, DetectedAddressesAreLinksThatReportClicks) {
   Show();
   edit->SetText("see http://example.com/page. and www.test.org");

@@ -241,6 +241,95 @@ TEST(Rtf, ReadsTheSyntaxColouringDocument) {
   EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 128, 0));
 }
 
+// Every piece of a document: paragraph marks and fragments with their formats.
+struct Piece {
+  int Position;
+  String Text;
+  QTextCharFormat Char;
+  QTextBlockFormat Block;
+  bool operator==(const Piece&) const = default;
+};
+
+std::vector<Piece> PiecesOf(const QTextDocument& doc) {
+  std::vector<Piece> out;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    out.push_back({b.position(), String(), b.charFormat(), b.blockFormat()});
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      out.push_back({it.fragment().position(), it.fragment().text(), it.fragment().charFormat(), {}});
+  }
+  return out;
+}
+
+TEST(Rtf, RunsThatLookTheSameGoInTogetherWithTheSameResult) {
+  // Colours 3, 5 and 8 are the same black, 1 is green: the runs are apart in
+  // the content but not in the document.
+  const QByteArray rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern\\fcharset0 Courier New;}}"
+      "{\\colortbl\\red0\\green0\\blue0;\\red0\\green128\\blue0;\\red0\\green0\\blue0;\\red0\\green0\\blue0;"
+      "\\red0\\green0\\blue0;\\red0\\green0\\blue0;}"
+      "\\pard\\plain\\f0\\fs20 \\cf3 a\\cf5 b\\cf1 c\\cf3 d\\cf4 e\\cf5 f\\par \\cf1 g\\cf1\\b h\\b0\\cf4 "
+      "i\\par "
+      "\\cf2 j\\cf3 k\\cf0 l}";
+  const RtfContent content = ReadRtf(rtf);
+  ASSERT_GE(content.Paragraphs.value(0).Runs.size(), 5);
+  QTextDocument together;
+  QTextCursor c(&together);
+  EXPECT_EQ(InsertRtf(c, content, true), 14);
+  // Run by run, as the content lists them.
+  QTextDocument apart;
+  QTextCursor a(&apart);
+  for (int i = 0; i < content.Paragraphs.size(); ++i) {
+    const RtfContent::Paragraph& p = content.Paragraphs[i];
+    if (i > 0) {
+      a.insertBlock(p.Format, p.MarkFormat);
+    } else {
+      a.setBlockFormat(p.Format);
+      a.setBlockCharFormat(p.MarkFormat);
+    }
+    for (const RtfContent::Run& run : p.Runs) a.insertText(run.Text, run.Format);
+  }
+  EXPECT_EQ(together.toPlainText(),
+            "abcdef\ngh"
+            "i\njkl");
+  EXPECT_TRUE(PiecesOf(together) == PiecesOf(apart));
+}
+
+TEST(Rtf, ABuilderReadsLikeTheDocumentItStandsFor) {
+  const QByteArray head =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fcharset0 Courier New;}}\r\n"
+      "{\\colortbl\\red0\\green0\\blue0;\\red0\\green128\\blue0;\\red255\\green0\\blue0;}\r\n"
+      "\\pard\\plain\\f0\\fs20\\f0 ";
+  RtfContentBuilder builder(head);
+  ASSERT_TRUE(builder.TakesText());
+  builder.SetColor(1);
+  builder.AddText(u"a{\\}\t");
+  builder.SetColor(2);
+  builder.AddText(u"\u20AC\u00E9\x01\u4E2D");
+  builder.Paragraph();
+  builder.SetColor(0);
+  builder.AddText(u"\r\n");
+  builder.SetColor(2);
+  builder.AddText(u"b\rc\nd");
+  const RtfContent built = builder.Finish();
+  // The same document written out.
+  const RtfContent read =
+      ReadRtf(head + "\\cf1 a\\{\\\\\\}\t\\cf2 \\'80\\'e9\\'01\\u20013?\\par \\cf0 \r\n\\cf2 b\rc\nd}");
+  ASSERT_EQ(built.Paragraphs.size(), read.Paragraphs.size());
+  EXPECT_EQ(built.PlainText(), read.PlainText());
+  EXPECT_EQ(built.PlainText(), u"a{\\}\t\u20AC\u00E9\x01\u4E2D\rbcd");
+  QTextDocument fromBuilder, fromRead;
+  QTextCursor b(&fromBuilder), r(&fromRead);
+  InsertRtf(b, built, true);
+  InsertRtf(r, read, true);
+  EXPECT_TRUE(PiecesOf(fromBuilder) == PiecesOf(fromRead));
+
+  // A head that ends outside the text, or in a font of another code page,
+  // takes no text this way.
+  EXPECT_FALSE(RtfContentBuilder("{\\rtf1{\\fonttbl{\\f0 A;}").TakesText());
+  EXPECT_FALSE(RtfContentBuilder("{\\rtf1{\\fonttbl{\\f0\\fcharset204 A;}}\\f0 ").TakesText());
+  EXPECT_FALSE(RtfContentBuilder("no rtf").TakesText());
+}
+
 // ---------------------------------------------------------------- bad input
 
 TEST(Rtf, MalformedInputGivesWhatCouldBeRead) {
