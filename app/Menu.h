@@ -249,9 +249,9 @@ class TMyMenuForm : public TForm {
   void Dispatch(TMessage& Message) override;
   // Keeps a moving window inside the screen's work area.
   void WMMoving(TMessage& Message);
-  // The frame and button pictures of the form data, loaded once the
-  // resource has made the images.
-  void Loaded() override;
+  // The frame and button pictures of the form data, loaded once the window
+  // has been created and its browser sent on its way, before it is shown.
+  void DoCreate() override;
 
  private:
   friend struct MenuFormInternals;  // tests read the private state
