@@ -273,8 +273,11 @@ void TMyMenuForm::CreateParams(TCreateParams& Params) {
   Params.ExStyle |= WS_EX_APPWINDOW;
 }
 
-void TMyMenuForm::Loaded() {
-  TForm::Loaded();
+void TMyMenuForm::DoCreate() {
+  // The browser's home page starts loading in FormCreate; decoding the
+  // pictures meanwhile keeps them off the way to the first page. The window
+  // is shown only after this, so it is never seen without them.
+  TForm::DoCreate();
   // A skin picture that is missing leaves its image empty; the window still works.
   const String folder = IncludeTrailingPathDelimiter(ProgramDir());
   for (const FormPicture& p : kFormPictures)

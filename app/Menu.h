@@ -251,9 +251,9 @@ class TMyMenuForm : public TForm {
   // WM_MAPI_FAILURE: the mail of the page was not taken by any mail client.
   void MapiFailureMessage();
   void WMMoving(TMessage& Message);
-  // The frame and button pictures of the form data, loaded once the
-  // resource has made the images.
-  void Loaded() override;
+  // The frame and button pictures of the form data, loaded once the window
+  // has been created and its browser sent on its way, before it is shown.
+  void DoCreate() override;
 
  private:
   friend struct MenuFormInternals;  // tests read the private state

@@ -3,9 +3,12 @@
 // close-down of the units in reverse order.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <cstdio>
+#include <thread>
 
 #include "EmbeddedWB/Source/EmbeddedWB.h"
 #include "app/FullScreen.h"
@@ -39,6 +42,19 @@ void ExitOnFirstDocumentComplete(const QElapsedTimer& started) {
 }
 // -----------------------------------------------------------------------------
 
+// The first measurement of a text reads every installed font's description and
+// works out the stand-ins for the forms' font; done here, on a thread of its
+// own, it is ready (or under way) by the time the forms lay out their tabs
+// and captions, instead of holding up the first page. The font database is
+// shared by all threads; only the measuring itself is repeated by the forms.
+std::jthread PrepareFormFont() {
+  return std::jthread([] {
+    QFont formFont(QStringLiteral("Tahoma"));
+    formFont.setPixelSize(11);
+    QFontMetrics(formFont).height();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +66,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qtApp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Noctivane"));
+  // Joined before the Qt application ends.
+  std::jthread fontPreparation = PrepareFormFont();
 
   InitializeProgramUnits();
   int exitCode = 0;

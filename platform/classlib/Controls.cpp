@@ -90,6 +90,12 @@ class TControlEventFilter : public QObject {
 
 namespace {
 
+// Everything a font takes from another on Assign.
+bool SameFont(const TFont& a, const TFont& b) {
+  return a.GetName() == b.GetName() && a.GetHeight() == b.GetHeight() && a.GetColor() == b.GetColor() &&
+         a.GetStyle() == b.GetStyle() && a.GetCharset() == b.GetCharset() && a.GetPitch() == b.GetPitch();
+}
+
 TAnchors AnchorAlign(TAlign a) {
   switch (a) {
     case alTop: return {akLeft, akTop, akRight};
@@ -360,7 +366,9 @@ void TControl::SetParentColor(bool value) {
 }
 
 void TControl::ParentColorChanged() {
-  if (!parentColor_ || !parent_) return;
+  // A control that follows its parent already has its colour, and so have its
+  // own followers: every form read in asks each control again once loaded.
+  if (!parentColor_ || !parent_ || color_ == parent_->color_) return;
   color_ = parent_->color_;
   Perform(CM_COLORCHANGED);
 }
@@ -372,7 +380,7 @@ void TControl::SetParentFont(bool value) {
 }
 
 void TControl::ParentFontChanged() {
-  if (!parentFont_ || !parent_) return;
+  if (!parentFont_ || !parent_ || SameFont(*font_, *parent_->font_)) return;
   updatingFont_ = true;
   font_->Assign(parent_->font_);
   updatingFont_ = false;

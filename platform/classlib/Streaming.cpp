@@ -172,12 +172,23 @@ TStrings* StringsOf(const QVariant& v) {
   return nullptr;
 }
 
-int FindProperty(const QMetaObject* mo, const String& name) {
+int LookUpProperty(const QMetaObject* mo, const String& name) {
   const int exact = mo->indexOfProperty(name.toLatin1().constData());
   if (exact >= 0) return exact;
   for (int i = 0; i < mo->propertyCount(); ++i)
     if (SameText(QString::fromLatin1(mo->property(i).name()), name)) return i;
   return -1;
+}
+
+// A form names the same few properties of the same classes hundreds of times;
+// meta-objects are static, so each class and name is looked up once.
+int FindProperty(const QMetaObject* mo, const String& name) {
+  thread_local std::map<std::pair<const QMetaObject*, String>, int> known;
+  auto key = std::make_pair(mo, name);
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  const int index = LookUpProperty(mo, name);
+  known.emplace(std::move(key), index);
+  return index;
 }
 
 bool InheritsFromName(const QMetaObject* mo, const String& className) {

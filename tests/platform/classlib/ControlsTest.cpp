@@ -12,6 +12,7 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/Menus.h"
+#include "platform/classlib/StdCtrls.h"
 #include "tests/support/TestSupport.h"
 
 namespace controlstest {
@@ -300,6 +301,44 @@ TEST_F(Controls, FontAndColourComeFromTheParentUntilSetOwnly) {
   EXPECT_EQ(shape->Color(), clBlack);
   p->SetColor(clLime);
   EXPECT_EQ(shape->Color(), clLime);
+}
+
+TEST_F(Controls, ParentFontAndColourReachFollowersBehindOnesThatAlreadyMatch) {
+  form->Font()->SetName("Verdana");
+  form->SetColor(clCream);
+  // A middle control whose own font and colour equal the form's, then follows it again.
+  auto* middle = Add(form, Bounds(0, 0, 200, 100));
+  middle->Font()->SetName("Arial");
+  middle->Font()->SetName("Verdana");
+  middle->SetColor(clCream);
+  ASSERT_FALSE(middle->ParentFont());
+  middle->SetParentFont(true);
+  middle->SetParentColor(true);
+  EXPECT_TRUE(middle->ParentFont());
+  EXPECT_TRUE(middle->ParentColor());
+  auto* inner = Add(middle, Bounds(0, 0, 150, 80));
+  inner->SetParentColor(true);
+  auto* label = Add<TLabel>(inner, Bounds(0, 0, 1, 1));
+  label->SetAutoSize(true);
+  label->SetCaption("Followers");
+  const int narrow = label->Width();
+
+  form->Font()->SetHeight(-30);
+  EXPECT_EQ(middle->Font()->GetHeight(), -30);
+  EXPECT_EQ(inner->Font()->GetHeight(), -30);
+  EXPECT_EQ(inner->Widget()->font().pixelSize(), 30);
+  EXPECT_GT(label->Width(), narrow);  // measured again in the larger font
+
+  // Only the text colour differs: it still travels down.
+  form->Font()->SetColor(clRed);
+  EXPECT_EQ(inner->Font()->GetColor(), clRed);
+  EXPECT_EQ(inner->Widget()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_TRUE(inner->ParentFont());
+
+  form->SetColor(clLime);
+  EXPECT_EQ(middle->Color(), clLime);
+  EXPECT_EQ(inner->Color(), clLime);
+  EXPECT_EQ(inner->Widget()->palette().color(QPalette::Window), QColor(0, 255, 0));
 }
 
 TEST_F(Controls, PanelsPaintBevelsColourAndCaption) {

@@ -322,6 +322,41 @@ TEST_F(Streaming, ReadsEveryKindOfValue) {
   EXPECT_EQ(panel->EventBinding("OnMouseDown"), "PanelMouseDown");
 }
 
+TEST_F(Streaming, PropertyNamesResolvePerClassInAnyCaseOnEveryRead) {
+  // The second round finds every name already looked up.
+  for (int round = 0; round < 2; ++round) {
+    TTestForm form(nullptr);
+    ReadComponentRes(
+        "object TestForm: TTestForm\n"
+        "  font.height = -12\n"
+        "  object TopPanel: TTestPanel\n"
+        "    HEIGHT = 40\n"
+        "    bevelwidth = 3\n"
+        "    Font.HEIGHT = -14\n"
+        "  end\n"
+        "  object Later: TTestControl\n"
+        "    height = 7\n"
+        "  end\n"
+        "end\n",
+        &form);
+    EXPECT_EQ(form.Font()->Height(), -12) << round;
+    ASSERT_NE(form.TopPanel, nullptr);
+    EXPECT_EQ(form.TopPanel->Height(), 40) << round;
+    EXPECT_EQ(form.TopPanel->BevelWidth(), 3) << round;
+    EXPECT_EQ(form.TopPanel->Font()->Height(), -14) << round;
+    auto* later = qobject_cast<TTestControl*>(form.FindComponent("Later"));
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->Height(), 7) << round;
+  }
+  // What one class has, another does not get by being read after it.
+  EXPECT_NE(ReadError("object TestForm: TTestForm\n"
+                      "  object Later: TTestControl\n"
+                      "    BevelWidth = 3\n"
+                      "  end\n"
+                      "end\n"),
+            "");
+}
+
 TEST_F(Streaming, LoadedRunsOnceOnEachComponentAfterTheWholeTree) {
   QStringList log;
   TTestControl::loadLog = &log;
