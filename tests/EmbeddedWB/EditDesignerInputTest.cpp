@@ -202,10 +202,14 @@ TEST_F(DesignerInputTest, APageInDesignModeRunsNoScriptsOnTheUsersKeys) {
   EXPECT_EQ(script(QStringLiteral("document.designMode")), QStringLiteral("on"));
   QStringList seen;
   designer->OnKeyPress = [&](Integer k) { seen << QString::number(k); };
+  // The page's renderer takes the switched-off scripts in its own time; a key
+  // pressed before that may land nowhere.
+  QTest::qWait(300);
   caretInSecond(0);
   QTest::keyClick(surface(), Qt::Key_S);
   QTest::keyClick(surface(), Qt::Key_Y);
-  ASSERT_TRUE(testsupport::waitFor([&] { return text().startsWith(QStringLiteral("sy")); }));
+  ASSERT_TRUE(testsupport::waitFor([&] { return text().startsWith(QStringLiteral("sy")); }))
+      << text().toStdString();
   EXPECT_EQ(text(), QStringLiteral("sySecond"));
   EXPECT_EQ(keys(), QString());
   EXPECT_EQ(script(QStringLiteral("document.body.getAttribute('data-typed')")), QString());
