@@ -52,14 +52,27 @@ std::string PageServer::defaultPage(const std::string& name) const {
   return "<html><head><title>" + name + "</title></head><body>" + name + "</body></html>";
 }
 
-void ChooseInNextMenu(const QString& text) {
-  QTimer::singleShot(0, [text] {
-    testsupport::waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+void ChooseInNextMenu(const QString& text, QStringList* shown, int triesLeft) {
+  // Looks again on a timer rather than waiting in place, so that whatever
+  // opens the menu runs on.
+  QTimer::singleShot(10, [text, shown, triesLeft] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    for (QAction* a : menu->actions())
-      if (a->text() == text) menu->setActiveAction(a);
-    QTest::keyClick(menu, Qt::Key_Return);
+    if (!menu || !menu->isVisible()) {
+      if (triesLeft > 0) ChooseInNextMenu(text, shown, triesLeft - 1);
+      return;
+    }
+    bool found = false;
+    for (QAction* a : menu->actions()) {
+      if (shown && !a->isSeparator()) *shown << a->text();
+      if (a->text() == text) {
+        menu->setActiveAction(a);
+        found = true;
+      }
+    }
+    if (found)
+      QTest::keyClick(menu, Qt::Key_Return);
+    else
+      menu->hide();
   });
 }
 

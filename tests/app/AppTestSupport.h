@@ -70,8 +70,9 @@ class PageServer : public testsupport::LoopbackServer {
 };
 
 // In the next popup menu that opens, the item captioned `text` is chosen
-// with the keyboard, as a person would.
-void ChooseInNextMenu(const QString& text);
+// with the keyboard, as a person would; without such an item the menu is
+// closed. `shown`, when given, gets the captions the menu offered.
+void ChooseInNextMenu(const QString& text, QStringList* shown = nullptr, int triesLeft = 500);
 
 // The engine's widget that shows a browser's page and takes its keys and
 // clicks (null before the browser showed anything).

@@ -148,31 +148,6 @@ TEST_F(MainWindowFavorites, OpenInAFavoritesShellMenuShowsItInThisBrowserOrSaysN
 
 namespace {
 
-// Chooses the item of that caption in the next menu that opens (none: the
-// menu is closed). It looks without waiting in place, so whatever opens the
-// menu runs on.
-void chooseInNextMenu(const QString& caption, QStringList* shown = nullptr, int triesLeft = 500) {
-  QTimer::singleShot(10, [caption, shown, triesLeft] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible()) {
-      if (triesLeft > 0) chooseInNextMenu(caption, shown, triesLeft - 1);
-      return;
-    }
-    bool found = false;
-    for (QAction* a : menu->actions()) {
-      if (shown && !a->isSeparator()) *shown << a->text();
-      if (a->text() == caption) {
-        menu->setActiveAction(a);
-        found = true;
-      }
-    }
-    if (found)
-      QTest::keyClick(menu, Qt::Key_Return);
-    else
-      menu->hide();
-  });
-}
-
 // Presses the button of that caption in the next window titled `title`. It
 // looks without waiting in place, so the menu that opens the window can
 // close first.
@@ -207,7 +182,7 @@ TEST_F(MainWindowFavorites, TheListsMenuImportsExportsAndOpensTheWizard) {
   // Import Favorites takes the bookmark file of the home folder.
   ASSERT_TRUE(testsupport::writeFile(QDir::homePath() + "/newbook.htm", kBookmarks));
   QStringList shown;
-  chooseInNextMenu("Import Favorites", &shown);
+  apptest::ChooseInNextMenu("Import Favorites", &shown);
   besideTheRows();
   EXPECT_EQ(shown, QStringList({"Add to Favorites", "Organize Favorites", "Import Favorites",
                                 "Export Favorites", "Import Export Favorites Wizard", "News", "Search"}));
@@ -219,7 +194,7 @@ TEST_F(MainWindowFavorites, TheListsMenuImportsExportsAndOpensTheWizard) {
   ASSERT_TRUE(testsupport::writeFile(QDir::homePath() + "/Other/exported.html",
                                      QByteArray(kBookmarks).replace("Tools", "From the wizard")));
   dialogs.QueueFile(QDir::homePath() + "/Other/exported.html");
-  chooseInNextMenu("Import Export Favorites Wizard");
+  apptest::ChooseInNextMenu("Import Export Favorites Wizard");
   pressInNextWindow("Import Export Favorites Wizard", "&Import...");
   besideTheRows();
   EXPECT_TRUE(QFile::exists(favorites + "/Imported Bookmarks/From the wizard/Tool.url"));
@@ -228,7 +203,7 @@ TEST_F(MainWindowFavorites, TheListsMenuImportsExportsAndOpensTheWizard) {
 
   // ...or export to one chosen in the save dialog.
   dialogs.QueueFile(QDir::homePath() + "/Other/mine.htm");
-  chooseInNextMenu("Import Export Favorites Wizard");
+  apptest::ChooseInNextMenu("Import Export Favorites Wizard");
   pressInNextWindow("Import Export Favorites Wizard", "&Export...");
   besideTheRows();
   const QString exported = QString::fromUtf8(testsupport::readFile(QDir::homePath() + "/Other/mine.htm"));
@@ -237,7 +212,7 @@ TEST_F(MainWindowFavorites, TheListsMenuImportsExportsAndOpensTheWizard) {
 
   // Cancelled, the wizard does nothing.
   const int messages = int(dialogs.CallsOf(TScriptedDialogService::dkMessage).size());
-  chooseInNextMenu("Import Export Favorites Wizard");
+  apptest::ChooseInNextMenu("Import Export Favorites Wizard");
   pressInNextWindow("Import Export Favorites Wizard", "Cancel");
   besideTheRows();
   EXPECT_EQ(int(dialogs.CallsOf(TScriptedDialogService::dkMessage).size()), messages);
