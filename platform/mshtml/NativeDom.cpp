@@ -116,6 +116,20 @@ class GumboArena {
   size_t left_ = 0;
 };
 
+// Parses `html` in an arena of its own and hands gumbo's tree to `use` before
+// the arena goes. Parse errors are not recorded; their record costs memory
+// that grows with the square of the nesting.
+template <class F>
+void ParseInArena(const QByteArray& html, F&& use) {
+  GumboArena arena;
+  GumboOptions options = kGumboDefaultOptions;
+  options.allocator = &GumboArena::Allocate;
+  options.deallocator = &GumboArena::Deallocate;
+  options.userdata = &arena;
+  options.max_errors = 0;
+  use(gumbo_parse_with_options(&options, html.constData(), size_t(html.size())));
+}
+
 String TagName(const GumboElement& e) {
   if (e.tag != GUMBO_TAG_UNKNOWN) {
     // One shared string per known tag: a page has thousands of elements.
@@ -1066,18 +1080,7 @@ std::shared_ptr<Tree> ParseHtml(const String& html, const QUrl& url) {
   auto tree = std::make_shared<Tree>();
   tree->url = url;
   const QByteArray utf8 = NestingCap(html.toUtf8()).run();
-  {
-    GumboArena arena;
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &GumboArena::Allocate;
-    options.deallocator = &GumboArena::Deallocate;
-    options.userdata = &arena;
-    // Parse errors are not reported; recording them costs memory that grows
-    // with the square of the nesting.
-    options.max_errors = 0;
-    const GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
-    Convert(output->document, *tree);
-  }
+  ParseInArena(utf8, [&](const GumboOutput* output) { Convert(output->document, *tree); });
   tree->index();
   // The index is in document order, so the first TITLE and BASE are found in it.
   auto first = [&](const char* tag) -> const Node* {
@@ -1332,16 +1335,9 @@ String NamedCharacterReference(const String& Name) {
   const String reference = u'&' + Name + u';';
   const QByteArray html = "<title>" + reference.toLatin1() + "</title>";
   String decoded;
-  {
-    GumboArena arena;
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &GumboArena::Allocate;
-    options.deallocator = &GumboArena::Deallocate;
-    options.userdata = &arena;
-    options.max_errors = 0;
-    const GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), size_t(html.size()));
+  ParseInArena(html, [&](const GumboOutput* output) {
     if (const GumboNode* text = FirstText(output->document)) decoded = String::fromUtf8(text->v.text.text);
-  }
+  });
   // A name HTML does not know stays as it is, or has only a known
   // beginning read ("&notit;" as "&not" and "it;").
   if (decoded == reference || (decoded.endsWith(u';') && Name != QLatin1String("semi"))) decoded.clear();
